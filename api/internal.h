@@ -1,0 +1,74 @@
+/* State and helpers shared by the interface functions: the open store, the
+ * modes, the message handler, error reporting and interning. Internal to
+ * the library. */
+#ifndef DRAVIK_API_INTERNAL_H
+#define DRAVIK_API_INTERNAL_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "dravik_hash.h"
+#include "ko4dr_dravik.h"
+#include "records.h"
+#include "strtab.h"
+
+namespace dravik {
+
+/* Process-wide state. The store is open exactly while top_table exists. */
+struct Session {
+    bool debug = false;
+    bool nocheck = false;
+    ko4drMessageHandlerT handler = nullptr;
+    dravik_group *top_first = nullptr;        /* top-level list, newest first */
+    dravik_hash_table *top_table = nullptr;   /* group key -> top-level group */
+    dravik_hash_table *define_table = nullptr; /* define name -> first define */
+    dravik_string_table *strings = nullptr;
+    uint32_t iter_counts[DRAVIK_ITER_NOTHING] = {0, 0, 0, 0, 0}; /* by dravik_iter_kind */
+};
+
+extern Session session;
+
+inline bool store_open() { return session.top_table != nullptr; }
+
+/* A usable error out-parameter: err itself, or a scratch variable when the
+ * caller passed null. */
+ko4drErrorT *error_slot(ko4drErrorT *err);
+
+/* Calls the installed handler, if any, with a scratch error variable. */
+void report(ko4drSeverityT severity, ko4drErrorT code, const char *text);
+
+/* Stores code in *err and, in debug mode, reports it as an ERROR with
+ * text (normally the function's name followed by ":"). */
+void fail(ko4drErrorT *err, ko4drErrorT code, const char *text);
+
+/* Stores KO4DR_OBJECT_NOT_FOUND and, in debug mode, reports text as a NOTE. */
+void not_found(ko4drErrorT *err, const char *text);
+
+/* Interned copy of a text (null interns as ""); null when the store is
+ * closed or memory is exhausted. */
+const char *intern(const char *text);
+const char *intern_len(const char *text, size_t len);
+/* The interned copy if the text is stored, else null (never stores). */
+const char *interned(const char *text);
+const char *interned_len(const char *text, size_t len);
+
+/* Handle checks. */
+inline bool is_kind(ko4drObjectIdT o, ko4drObjectTypeT kind)
+{
+    return dravik_oid_kind(o) == kind;
+}
+inline dravik_group *group_of(ko4drObjectIdT o) { return static_cast<dravik_group *>(o.v2); }
+inline dravik_attr *attr_of(ko4drObjectIdT o) { return static_cast<dravik_attr *>(o.v2); }
+inline dravik_define *define_of(ko4drObjectIdT o) { return static_cast<dravik_define *>(o.v2); }
+inline bool group_live(ko4drObjectIdT o) { return dravik_group_is_live(o.v2); }
+
+/* Interface value type of a stored value kind. */
+ko4drValueTypeT reported_type(int32_t kind);
+
+/* Deletes every top-level group and closes the store's containers,
+ * without trace lines or iterator reports. */
+void close_store();
+
+} // namespace dravik
+
+#endif

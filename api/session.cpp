@@ -1,0 +1,286 @@
+/* Session, modes and messages: opening and closing the store, the three
+ * mode flags, the message handler, error texts and the null handle. */
+#include <cstdio>
+#include <cstring>
+
+#include "internal.h"
+#include "keys.h"
+#include "tracer.h"
+#include "tree.h"
+
+namespace dravik {
+
+Session session;
+
+ko4drErrorT *error_slot(ko4drErrorT *err)
+{
+    static ko4drErrorT scratch;
+    return err ? err : &scratch;
+}
+
+void report(ko4drSeverityT severity, ko4drErrorT code, const char *text)
+{
+    if (!session.handler)
+        return;
+    ko4drErrorT scratch = KO4DR_NO_ERROR;
+    session.handler(severity, code, text, &scratch);
+}
+
+void fail(ko4drErrorT *err, ko4drErrorT code, const char *text)
+{
+    *err = code;
+    if (session.debug)
+        report(KO4DR_SEVERITY_ERROR, code, text);
+}
+
+void not_found(ko4drErrorT *err, const char *text)
+{
+    *err = KO4DR_OBJECT_NOT_FOUND;
+    if (session.debug)
+        report(KO4DR_SEVERITY_NOTE, KO4DR_OBJECT_NOT_FOUND, text);
+}
+
+const char *intern_len(const char *text, size_t len)
+{
+    return session.strings ? dravik_strtab_enter_len(session.strings, text, len) : nullptr;
+}
+
+const char *intern(const char *text)
+{
+    return intern_len(text, text ? std::strlen(text) : 0);
+}
+
+const char *interned_len(const char *text, size_t len)
+{
+    return session.strings ? dravik_strtab_lookup_len(session.strings, text, len) : nullptr;
+}
+
+const char *interned(const char *text)
+{
+    return interned_len(text, text ? std::strlen(text) : 0);
+}
+
+ko4drValueTypeT reported_type(int32_t kind)
+{
+    switch (kind) {
+    case DRAVIK_KIND_STRING: return KO4DR_STRING;
+    case DRAVIK_KIND_FLOAT: return KO4DR_FLOAT32;
+    case DRAVIK_KIND_BOOLEAN: return KO4DR_BOOLEAN;
+    case DRAVIK_KIND_INT: return KO4DR_INT32;
+    case DRAVIK_KIND_EXPR: return KO4DR_EXPR;
+    default: return KO4DR_UNDEFINED_VALUETYPE;
+    }
+}
+
+/* Frees the defines that the checker registered without an owner: they
+ * are on no list and live only in the global define table. */
+static void free_ownerless_defines()
+{
+    for (dravik_hash_bucket *b = session.define_table->all_list; b; b = b->all_next) {
+        auto *d = static_cast<dravik_define *>(b->item.v2);
+        if (d && !d->owner)
+            dravik_define_free(d);
+    }
+}
+
+void close_store()
+{
+    if (!store_open())
+        return;
+    while (session.top_first)
+        delete_group(session.top_first, &session.top_first, session.top_table,
+                     session.define_table);
+    free_ownerless_defines();
+    dravik_hash_destroy_hash_table(session.top_table);
+    dravik_hash_destroy_hash_table(session.define_table);
+    session.top_table = nullptr;
+    session.define_table = nullptr;
+}
+
+/* Frees what close_store leaves for last: the texts and the tombstones. */
+static void release_store_memory()
+{
+    dravik_strtab_destroy(session.strings);
+    session.strings = nullptr;
+    dravik_free_tombstones();
+    dravik_trim_pools();
+}
+
+static void report_unbalanced_iterators()
+{
+    static const struct {
+        int32_t kind;
+        const char *format;
+    } lines[] = {
+        {DRAVIK_ITER_GROUP, "ko4drPIQuit: GetGroups called %d more times than IterQuit\n"},
+        {DRAVIK_ITER_NAME, "ko4drPIQuit: GetNames called %d more times than IterQuit\n"},
+        {DRAVIK_ITER_VAL, "ko4drPIQuit: GetValues called %d more times than IterQuit\n"},
+        {DRAVIK_ITER_ATTR, "ko4drPIQuit: GetAttrs called %d more times than IterQuit\n"},
+        {DRAVIK_ITER_DEFINE, "ko4drPIQuit: GetDefines called %d more times than IterQuit\n"},
+    };
+    bool any = false;
+    for (const auto &l : lines)
+        any = any || session.iter_counts[l.kind] != 0;
+    if (!any)
+        return;
+    report(KO4DR_SEVERITY_WARNING, KO4DR_NO_ERROR,
+           "ko4drPIQuit: Poor Coding Practice Detected--\n"
+           "            For each Iterator create, an IterQuit function must be called\n");
+    for (const auto &l : lines) {
+        if (session.iter_counts[l.kind] == 0)
+            continue;
+        char text[128];
+        std::snprintf(text, sizeof text, l.format, (int)session.iter_counts[l.kind]);
+        report(KO4DR_SEVERITY_WARNING, KO4DR_NO_ERROR, text);
+    }
+}
+
+} // namespace dravik
+
+using namespace dravik;
+
+extern "C" void ko4drPIInit(ko4drErrorT *err)
+{
+    err = error_slot(err);
+    trace::call("\n\tko4drPIInit(&err);\n\n");
+    if (store_open()) { /* a second init abandons the old tree: free it */
+        close_store();
+        release_store_memory();
+    }
+    session.top_table = dravik_hash_create_hash_table(53, 1, 0);
+    session.define_table = dravik_hash_create_hash_table(53, 1, 0);
+    session.strings = dravik_strtab_create(129235, 1048576);
+    if (!session.top_table || !session.define_table || !session.strings) {
+        dravik_hash_destroy_hash_table(session.top_table);
+        dravik_hash_destroy_hash_table(session.define_table);
+        session.top_table = session.define_table = nullptr;
+        release_store_memory();
+        *err = KO4DR_INTERNAL_SYSTEM_ERROR;
+        return;
+    }
+    session.handler = ko4drDefaultMessageHandler;
+    *err = KO4DR_NO_ERROR;
+}
+
+extern "C" void ko4drPIQuit(ko4drErrorT *err)
+{
+    err = error_slot(err);
+    trace::call("\n\tko4drPIQuit(&err);\n\n");
+    if (!store_open()) {
+        *err = KO4DR_NO_ERROR;
+        return;
+    }
+    close_store();
+    report_unbalanced_iterators();
+    release_store_memory();
+    *err = KO4DR_NO_ERROR;
+}
+
+extern "C" void ko4drPISetDebugMode(ko4drErrorT *err)
+{
+    session.debug = true;
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPISetDebugMode(&err);\n\n");
+}
+
+extern "C" void ko4drPIUnSetDebugMode(ko4drErrorT *err)
+{
+    session.debug = false;
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPIUnSetDebugMode(&err);\n\n");
+}
+
+extern "C" ko4drBooleanT ko4drPIGetDebugMode(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPIGetDebugMode(&err);\n\n");
+    return session.debug ? 1 : 0;
+}
+
+extern "C" void ko4drPISetNocheckMode(ko4drErrorT *err)
+{
+    session.nocheck = true;
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPISetNocheckMode(&err);\n\n");
+}
+
+extern "C" void ko4drPIUnSetNocheckMode(ko4drErrorT *err)
+{
+    session.nocheck = false;
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPIUnSetNocheckMode(&err);\n\n");
+}
+
+extern "C" ko4drBooleanT ko4drPIGetNocheckMode(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    trace::call("\n\tko4drPIGetNocheckMode(&err);\n\n");
+    return session.nocheck ? 1 : 0;
+}
+
+extern "C" void ko4drPISetMessageHandler(ko4drMessageHandlerT handler, ko4drErrorT *err)
+{
+    session.handler = handler;
+    *error_slot(err) = KO4DR_NO_ERROR;
+}
+
+extern "C" ko4drMessageHandlerT ko4drPIGetMessageHandler(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    return session.handler;
+}
+
+extern "C" void ko4drDefaultMessageHandler(ko4drSeverityT severity, ko4drErrorT code,
+                                           ko4drStringT text, ko4drErrorT *err)
+{
+    ko4drErrorT scratch;
+    const char *code_text = ko4drPIGetErrorText(code, &scratch);
+    switch (severity) {
+    case KO4DR_SEVERITY_NOTE:
+    case KO4DR_SEVERITY_WARNING:
+        /* a note or warning without a text shows the code's text */
+        std::printf("%s: %s\n", severity == KO4DR_SEVERITY_NOTE ? "NOTE" : "WARNING",
+                    text ? text : code_text);
+        break;
+    case KO4DR_SEVERITY_ERROR:
+        if (text)
+            std::printf("%s: %s (%s)\n", "ERROR", text, code_text);
+        else
+            std::printf("%s: %s\n", "ERROR", code_text);
+        break;
+    default:
+        break;
+    }
+    *error_slot(err) = KO4DR_NO_ERROR;
+}
+
+extern "C" ko4drStringT ko4drPIGetErrorText(ko4drErrorT code, ko4drErrorT *err)
+{
+    static const char *const texts[] = {
+        "No error Occurred!",
+        "Internal System Error",
+        "Syntax Error Encountered",
+        "Trace Files cannot be opened.",
+        "Invalid Value",
+        "Invalid Name",
+        "Invalid Object Type",
+        "Oid Not Usable. Did you run PIInit?",
+        "Object Name Already Being Used.",
+        "Object Not Found",
+        "Invalid Attribute Type",
+        "PIInit() not yet called.",
+        "Semantic Error found in data.",
+        "Reference Error found in data.",
+    };
+    *error_slot(err) = KO4DR_NO_ERROR;
+    int c = (int)code;
+    if (c < 0 || c >= (int)(sizeof texts / sizeof texts[0]))
+        return "?";
+    return texts[c];
+}
+
+extern "C" ko4drObjectIdT ko4drPIGetNullId(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    return dravik_null_oid;
+}

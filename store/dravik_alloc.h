@@ -1,0 +1,36 @@
+/* Counted allocator shared by the library and descgen: every record is
+ * allocated zeroed through my_calloc, and the calls are counted. */
+#ifndef DRAVIK_ALLOC_H
+#define DRAVIK_ALLOC_H
+
+#include <stdint.h>
+
+#include "ko4dr_dravik.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Zeroed storage for size * numels bytes, or null after printing
+ * "Failure to fetch %d bytes of memory!" (also for a negative or
+ * overflowing request). Counts the call in calls_calloc. */
+KO4DR_API void *my_calloc(int32_t size, int32_t numels);
+
+/* size bytes, or null after the same message. Counts the call. */
+KO4DR_API void *my_malloc(int32_t size);
+
+/* Releases storage from my_calloc or my_malloc; null is ignored. */
+KO4DR_API void my_free(void *ptr);
+
+/* Prints the two call counters. */
+KO4DR_API void my_malloc_print_totals(void);
+
+/* The counters themselves, for tests and diagnostics. */
+KO4DR_API int32_t dravik_alloc_calls_malloc(void);
+KO4DR_API int32_t dravik_alloc_calls_calloc(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

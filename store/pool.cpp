@@ -1,0 +1,93 @@
+/* Fixed-size object pools over slabs from the counted allocator. */
+#include "pool.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "dravik_alloc.h"
+
+namespace dravik {
+
+FixedPool::FixedPool(size_t object_size, size_t slab_bytes)
+{
+    object_size_ = (std::max(object_size, sizeof(FreeNode)) + 7) & ~size_t(7);
+    per_slab_ = std::max<size_t>(1, slab_bytes / object_size_);
+}
+
+FixedPool::~FixedPool()
+{
+    for (char *s : slabs_)
+        my_free(s);
+}
+
+bool FixedPool::add_slab()
+{
+    size_t bytes = per_slab_ * object_size_;
+    char *slab = static_cast<char *>(my_calloc((int32_t)bytes, 1));
+    if (!slab)
+        return false;
+    slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), slab), slab);
+    bump_ = slab;
+    bump_end_ = slab + bytes;
+    return true;
+}
+
+void *FixedPool::alloc()
+{
+    void *p;
+    if (free_list_) {
+        FreeNode *n = free_list_;
+        free_list_ = n->next;
+        std::memset(n, 0, object_size_);
+        p = n;
+    } else {
+        if (bump_ == bump_end_ && !add_slab())
+            return nullptr;
+        p = bump_; /* slabs come zeroed */
+        bump_ += object_size_;
+    }
+    live_++;
+    return p;
+}
+
+void FixedPool::free(void *object)
+{
+    if (!object)
+        return;
+    assert(contains(object));
+    assert(live_ > 0);
+    FreeNode *n = static_cast<FreeNode *>(object);
+    n->next = free_list_;
+    free_list_ = n;
+    live_--;
+}
+
+bool FixedPool::contains(const void *p) const
+{
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    size_t bytes = per_slab_ * object_size_;
+    auto it = std::upper_bound(slabs_.begin(), slabs_.end(), p,
+                               [](const void *x, const char *s) {
+                                   return reinterpret_cast<uintptr_t>(x) <
+                                          reinterpret_cast<uintptr_t>(s);
+                               });
+    if (it == slabs_.begin())
+        return false;
+    uintptr_t base = reinterpret_cast<uintptr_t>(*(it - 1));
+    return a < base + bytes && (a - base) % object_size_ == 0;
+}
+
+bool FixedPool::trim()
+{
+    if (live_ != 0)
+        return false;
+    for (char *s : slabs_)
+        my_free(s);
+    slabs_.clear();
+    bump_ = bump_end_ = nullptr;
+    free_list_ = nullptr;
+    return true;
+}
+
+} // namespace dravik

@@ -1,0 +1,53 @@
+/* Fixed-size object pools: records are carved from large zeroed slabs
+ * obtained through the counted allocator, and freed records are kept on a
+ * free list for reuse, so creating millions of small records costs few
+ * allocations. */
+#ifndef DRAVIK_POOL_H
+#define DRAVIK_POOL_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dravik {
+
+class FixedPool {
+public:
+    /* object_size is rounded up to a multiple of 8 bytes. */
+    explicit FixedPool(size_t object_size, size_t slab_bytes = 256 * 1024);
+    ~FixedPool();
+    FixedPool(const FixedPool &) = delete;
+    FixedPool &operator=(const FixedPool &) = delete;
+
+    /* A zeroed object, or null when memory is exhausted (the allocator has
+     * printed its message). */
+    void *alloc();
+    /* Returns an object to the free list; null is ignored. */
+    void free(void *object);
+    /* True when p is the start of an object slot of one of the current
+     * slabs (live, free or never handed out). Never dereferences p. */
+    bool contains(const void *p) const;
+    /* Frees every slab when no object is live; returns whether it did. */
+    bool trim();
+
+    size_t live() const { return live_; }
+    size_t object_size() const { return object_size_; }
+
+private:
+    struct FreeNode {
+        FreeNode *next;
+    };
+    bool add_slab();
+
+    size_t object_size_;
+    size_t per_slab_;
+    std::vector<char *> slabs_; /* sorted by address */
+    char *bump_ = nullptr;      /* next never-used slot of the newest slab */
+    char *bump_end_ = nullptr;
+    FreeNode *free_list_ = nullptr;
+    size_t live_ = 0;
+};
+
+} // namespace dravik
+
+#endif

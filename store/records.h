@@ -1,0 +1,166 @@
+/* Object records behind the two-word handles: groups, attributes, defines,
+ * name entries, value entries and iterators, and their allocation. Only the
+ * procedural interface reads or writes these records. */
+#ifndef DRAVIK_RECORDS_H
+#define DRAVIK_RECORDS_H
+
+#include <cstdint>
+
+#include "dravik_hash.h"
+#include "ko4dr_dravik.h"
+
+/* Stored value kinds, translated to ko4drValueTypeT at the interface. */
+enum dravik_value_kind : int32_t {
+    DRAVIK_KIND_STRING = 0,
+    DRAVIK_KIND_FLOAT = 1,
+    DRAVIK_KIND_BOOLEAN = 2,
+    DRAVIK_KIND_INT = 3,
+    DRAVIK_KIND_EXPR = 4,
+    DRAVIK_KIND_UNDEFINED = 5
+};
+
+/* Iterator kinds; the trace spells them NAME, VAL, GROUP, ATTR, DEFINE, NOTHING. */
+enum dravik_iter_kind : int32_t {
+    DRAVIK_ITER_NAME = 0,
+    DRAVIK_ITER_VAL = 1,
+    DRAVIK_ITER_GROUP = 2,
+    DRAVIK_ITER_ATTR = 3,
+    DRAVIK_ITER_DEFINE = 4,
+    DRAVIK_ITER_NOTHING = 5
+};
+
+struct dravik_group;
+
+struct dravik_name_entry {
+    const char *key;     /* interned "type||||name", or null for the placeholder */
+    int32_t name_offset; /* where the plain name starts inside the key */
+    int32_t keyed;       /* 1 while this entry holds its key in the owner's index */
+    dravik_name_entry *next;
+};
+
+union dravik_payload {
+    const char *s;
+    double d;
+    int32_t i; /* integers and booleans */
+    ko4drExprT *e;
+};
+
+struct dravik_value_entry {
+    int32_t kind; /* dravik_value_kind */
+    dravik_payload v;
+    dravik_value_entry *next;
+};
+
+struct dravik_attr {
+    int32_t attr_type; /* KO4DR_SIMPLE or KO4DR_COMPLEX */
+    const char *name;
+    const char *comment;
+    dravik_value_entry *first_value;
+    dravik_value_entry *last_value;
+    dravik_attr *next;
+    int32_t name_number; /* attr_enum member, 0 when unknown */
+    int32_t is_var;
+    int32_t line_no;
+    int32_t keyed; /* 1 while this attribute holds its name in the group's index */
+    const char *file_name; /* caller's pointer, not copied */
+    dravik_group *owner;
+};
+
+struct dravik_define {
+    const char *name;
+    const char *allowed_groups; /* one type, or several joined by "|" */
+    int32_t kind;               /* dravik_value_kind */
+    int32_t keyed;              /* 1 while this define holds its name in the group's index */
+    const char *comment;
+    dravik_define *next;
+    int32_t line_no;
+    const char *file_name;
+    dravik_group *owner; /* null for the checker's owner-less defines */
+};
+
+/* The three tables of a group are built only once a list outgrows a short
+ * linear scan (store/index.h); a null table means "scan the list". A live
+ * group always has a type text; a deleted one (tombstone) has none. */
+struct dravik_group {
+    dravik_name_entry *first_name;
+    dravik_name_entry *last_name;
+    const char *type;
+    int32_t type_number; /* group_enum member, 0 when unknown */
+    const char *comment;
+    dravik_attr *first_attr;
+    dravik_attr *last_attr;
+    dravik_hash_table *attr_table;
+    dravik_define *first_define;
+    dravik_define *last_define;
+    dravik_hash_table *define_table;
+    dravik_group *first_child;
+    dravik_group *last_child;
+    dravik_hash_table *child_table;
+    dravik_group *next;
+    int32_t line_no;
+    const char *file_name;
+    dravik_group *owner; /* null for a top-level group */
+};
+
+struct dravik_iterator {
+    void *cursor; /* next element to hand out, null when exhausted */
+    int32_t kind; /* dravik_iter_kind */
+};
+
+/* ---- Allocation ------------------------------------------------------- */
+
+/* A zeroed group record, or null when memory is exhausted. */
+dravik_group *dravik_group_alloc();
+
+/* Destroys the group's tables and keeps the record as a dead tombstone
+ * until dravik_free_tombstones, so that a stale handle to it is refused
+ * without reading freed storage. */
+void dravik_group_retire(dravik_group *g);
+
+/* True when p is a live group record. Safe for any pointer: it is read
+ * only once known to be a group slot of the current pools. */
+bool dravik_group_is_live(const void *p);
+
+/* Frees every tombstone (when the store closes). */
+void dravik_free_tombstones();
+
+dravik_attr *dravik_attr_alloc();
+void dravik_attr_free(dravik_attr *a);
+dravik_define *dravik_define_alloc();
+void dravik_define_free(dravik_define *d);
+dravik_name_entry *dravik_name_alloc();
+void dravik_name_free(dravik_name_entry *n);
+dravik_value_entry *dravik_value_alloc();
+void dravik_value_free(dravik_value_entry *v);
+dravik_iterator *dravik_iterator_alloc();
+/* Marks the iterator NOTHING and returns it to its pool. */
+void dravik_iterator_free(dravik_iterator *it);
+/* True when it is a handed-out iterator of one of the five list kinds; a
+ * null, freed or foreign pointer gives false without being read. */
+bool dravik_iterator_is_valid(const dravik_iterator *it);
+
+/* Releases pool storage that no record uses any more (after the store
+ * closes and everything was freed). */
+void dravik_trim_pools();
+
+/* ---- Handles ---------------------------------------------------------- */
+
+inline ko4drObjectIdT dravik_make_oid(ko4drObjectTypeT kind, const void *record)
+{
+    ko4drObjectIdT o;
+    o.v1 = reinterpret_cast<void *>(static_cast<intptr_t>(kind));
+    o.v2 = const_cast<void *>(record);
+    return o;
+}
+
+inline intptr_t dravik_oid_kind(ko4drObjectIdT o)
+{
+    return reinterpret_cast<intptr_t>(o.v1);
+}
+
+inline const ko4drObjectIdT dravik_null_oid = {nullptr, nullptr};
+
+/* The group type number stored at creation; no checks, 0 for a null handle. */
+int32_t dravik_group_type_number(ko4drGroupIdT group);
+
+#endif

@@ -1,0 +1,153 @@
+// Session, modes and messages: init and quit, mode flags, the default
+// message handler's output, error texts and the null handle.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ko4dr_dravik.h"
+#include "messages.h"
+
+namespace {
+
+using dravik_test::messages;
+using dravik_test::record_message;
+
+TEST(ErrorText, EveryCodeAndOutOfRange)
+{
+    struct {
+        int code;
+        const char *text;
+    } cases[] = {{0, "No error Occurred!"},
+                 {1, "Internal System Error"},
+                 {2, "Syntax Error Encountered"},
+                 {3, "Trace Files cannot be opened."},
+                 {4, "Invalid Value"},
+                 {5, "Invalid Name"},
+                 {6, "Invalid Object Type"},
+                 {7, "Oid Not Usable. Did you run PIInit?"},
+                 {8, "Object Name Already Being Used."},
+                 {9, "Object Not Found"},
+                 {10, "Invalid Attribute Type"},
+                 {11, "PIInit() not yet called."},
+                 {12, "Semantic Error found in data."},
+                 {13, "Reference Error found in data."},
+                 {14, "?"},
+                 {-1, "?"},
+                 {1000, "?"}};
+    for (auto c : cases) {
+        ko4drErrorT err = KO4DR_SYNTAX_ERROR;
+        EXPECT_STREQ(ko4drPIGetErrorText((ko4drErrorT)c.code, &err), c.text) << c.code;
+        EXPECT_EQ(err, KO4DR_NO_ERROR);
+    }
+}
+
+TEST(DefaultHandler, PrintsOneLinePerSeverity)
+{
+    struct {
+        int severity;
+        ko4drErrorT code;
+        const char *text;
+        const char *printed;
+    } cases[] = {
+        {0, KO4DR_NO_ERROR, "a note", "NOTE: a note\n"},
+        {1, KO4DR_NO_ERROR, "careful", "WARNING: careful\n"},
+        {2, KO4DR_OBJECT_NAME_IN_USE, "ko4drGroupAddName:",
+         "ERROR: ko4drGroupAddName: (Object Name Already Being Used.)\n"},
+        {2, KO4DR_INVALID_NAME, nullptr, "ERROR: Invalid Name\n"},
+        {0, KO4DR_OBJECT_NOT_FOUND, nullptr, "NOTE: Object Not Found\n"},
+        {7, KO4DR_INVALID_NAME, "ignored", ""},
+        {-1, KO4DR_INVALID_NAME, "ignored", ""},
+    };
+    for (auto c : cases) {
+        ko4drErrorT err = KO4DR_SYNTAX_ERROR;
+        testing::internal::CaptureStdout();
+        ko4drDefaultMessageHandler((ko4drSeverityT)c.severity, c.code, c.text, &err);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        EXPECT_EQ(err, KO4DR_NO_ERROR);
+    }
+}
+
+TEST(Session, InitInstallsTheDefaultHandler)
+{
+    ko4drErrorT err;
+    ko4drPISetMessageHandler(record_message, &err);
+    ko4drPIInit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(ko4drPIGetMessageHandler(&err), ko4drDefaultMessageHandler);
+    ko4drPISetMessageHandler(record_message, &err);
+    EXPECT_EQ(ko4drPIGetMessageHandler(&err), record_message);
+    ko4drPIQuit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(ko4drPIGetMessageHandler(&err), record_message); // survives quit
+}
+
+TEST(Session, QuitOnAClosedStoreIsHarmless)
+{
+    ko4drErrorT err = KO4DR_SYNTAX_ERROR;
+    ko4drPIQuit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    ko4drPIInit(&err);
+    ko4drPIQuit(&err);
+    err = KO4DR_SYNTAX_ERROR;
+    ko4drPIQuit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+}
+
+TEST(Session, SecondInitOnAnOpenStoreStartsAfresh)
+{
+    ko4drErrorT err;
+    ko4drPIInit(&err);
+    ko4drPIInit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    ko4drPIQuit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+}
+
+TEST(Session, ModesArePlainFlagsThatSurviveQuit)
+{
+    ko4drErrorT err = KO4DR_SYNTAX_ERROR;
+    ko4drPIInit(&err);
+    EXPECT_EQ(ko4drPIGetDebugMode(&err), 0);
+    ko4drPISetDebugMode(&err);
+    ko4drPISetDebugMode(&err);
+    EXPECT_EQ(ko4drPIGetDebugMode(&err), 1);
+    ko4drPIUnSetDebugMode(&err); // one unset undoes any number of sets
+    EXPECT_EQ(ko4drPIGetDebugMode(&err), 0);
+
+    ko4drPISetNocheckMode(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    ko4drPIQuit(&err);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 1);
+    ko4drPIUnSetNocheckMode(&err);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+    EXPECT_EQ(ko4drPIGetTraceMode(&err), 0);
+}
+
+TEST(Session, NullHandleAndNullErrorPointers)
+{
+    ko4drErrorT err = KO4DR_SYNTAX_ERROR;
+    ko4drObjectIdT n = ko4drPIGetNullId(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(n.v1, nullptr);
+    EXPECT_EQ(n.v2, nullptr);
+    // A caller that passes no error variable must not crash the library.
+    ko4drPIInit(nullptr);
+    ko4drPISetDebugMode(nullptr);
+    ko4drPIUnSetDebugMode(nullptr);
+    EXPECT_STREQ(ko4drPIGetErrorText(KO4DR_NO_ERROR, nullptr), "No error Occurred!");
+    ko4drPIQuit(nullptr);
+}
+
+TEST(Session, NullHandlerDropsReports)
+{
+    ko4drErrorT err;
+    ko4drPIInit(&err);
+    ko4drPISetMessageHandler(nullptr, &err);
+    EXPECT_EQ(ko4drPIGetMessageHandler(&err), nullptr);
+    testing::internal::CaptureStdout();
+    ko4drPIQuit(&err); // nothing to report, and no call through null
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+}
+
+} // namespace

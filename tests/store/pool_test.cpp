@@ -1,0 +1,62 @@
+// Fixed-size pools and the allocator's counters and failure message.
+#include <gtest/gtest.h>
+
+#include "dravik_alloc.h"
+#include "pool.h"
+
+namespace {
+
+TEST(FixedPool, ContainsOnlyObjectSlotsOfCurrentSlabs)
+{
+    dravik::FixedPool pool(24, 1024);
+    char *a = static_cast<char *>(pool.alloc());
+    char *b = static_cast<char *>(pool.alloc());
+    EXPECT_TRUE(pool.contains(a));
+    EXPECT_TRUE(pool.contains(b));
+    EXPECT_FALSE(pool.contains(a + 1));
+    EXPECT_FALSE(pool.contains(nullptr));
+    int local = 0;
+    EXPECT_FALSE(pool.contains(&local));
+    pool.free(a);
+    EXPECT_TRUE(pool.contains(a)); // freed slots stay in the slab
+    EXPECT_FALSE(pool.trim());     // b is still live
+    pool.free(b);
+    EXPECT_TRUE(pool.trim());
+    EXPECT_FALSE(pool.contains(b));
+}
+
+TEST(FixedPool, ReusedObjectsComeBackZeroed)
+{
+    dravik::FixedPool pool(32, 4096);
+    auto *p = static_cast<unsigned char *>(pool.alloc());
+    for (int i = 0; i < 32; i++)
+        p[i] = 0xab;
+    pool.free(p);
+    auto *q = static_cast<unsigned char *>(pool.alloc());
+    EXPECT_EQ(q, p);
+    for (int i = 0; i < 32; i++)
+        EXPECT_EQ(q[i], 0) << i;
+    pool.free(q);
+}
+
+TEST(CountedAllocator, CountsCallsAndReportsFailure)
+{
+    int32_t mallocs = dravik_alloc_calls_malloc();
+    int32_t callocs = dravik_alloc_calls_calloc();
+    my_free(my_malloc(10));
+    my_free(my_calloc(4, 5));
+    EXPECT_EQ(dravik_alloc_calls_malloc(), mallocs + 1);
+    EXPECT_EQ(dravik_alloc_calls_calloc(), callocs + 1);
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(my_calloc(-4, 5), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failure to fetch -20 bytes of memory!\n");
+
+    testing::internal::CaptureStdout();
+    my_malloc_print_totals();
+    std::string totals = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(totals.rfind("Totals:\n Calls to malloc = ", 0), 0u);
+    EXPECT_NE(totals.find("\n Calls to calloc = "), std::string::npos);
+}
+
+} // namespace

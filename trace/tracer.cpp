@@ -1,0 +1,468 @@
+/* Trace mode: the replay program's files, its skeleton, the naming of
+ * handles and the splitting of long traces into functions and files. */
+#include "tracer.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "internal.h"
+
+namespace dravik::trace {
+
+namespace {
+
+constexpr int kCallsPerFunction = 1200;
+constexpr int kFunctionsPerFile = 6;
+
+struct State {
+    bool on = false;
+    std::string prefix;
+    FILE *program = nullptr;
+    FILE *decls = nullptr;   /* prefix_oiddecls.h: definitions, included by file 00 */
+    FILE *externs = nullptr; /* prefix_oidextern.h: the same as extern declarations */
+    int calls = 0;           /* calls in the current function */
+    int function = 0;
+    int file = 0;
+};
+
+State state;
+
+/* A ring of ten buffers per spelling, so one line can use several. */
+struct Ring {
+    std::string slots[10];
+    int next = 0;
+    std::string &take()
+    {
+        std::string &s = slots[next];
+        next = (next + 1) % 10;
+        s.clear();
+        return s;
+    }
+};
+
+const char *kind_spelling(intptr_t kind)
+{
+    switch (kind) {
+    case 0: return "KO4DR_UNDEFINED_OBJECTTYPE";
+    case 1: return "KO4DR_GROUP";
+    case 2: return "KO4DR_ATTR";
+    case 3: return "KO4DR_DEFINE";
+    case 5: return "KO4DR_MAX_OBJECTTYPE";
+    default: return "UNKNOWN";
+    }
+}
+
+const char *iter_spelling(int32_t kind)
+{
+    static const char *const names[] = {"NAME", "VAL", "GROUP", "ATTR", "DEFINE", "NOTHING"};
+    return kind >= 0 && kind <= 5 ? names[kind] : "NOTHING";
+}
+
+const char *oid_type(intptr_t kind)
+{
+    switch (kind) {
+    case 1: return "ko4drGroupIdT";
+    case 2: return "ko4drAttrIdT";
+    case 3: return "ko4drDefineIdT";
+    default: return "ko4drObjectIdT";
+    }
+}
+
+const char *iter_type(int32_t kind)
+{
+    static const char *const names[] = {"ko4drNamesIdT", "ko4drValuesIdT", "ko4drGroupsIdT",
+                                        "ko4drAttrsIdT", "ko4drDefinesIdT"};
+    return kind >= 0 && kind <= 4 ? names[kind] : "ko4drObjectsIdT";
+}
+
+/* The file part of a path: what a program file next to it includes. */
+std::string base_name(const std::string &path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void put(const char *s)
+{
+    if (state.program)
+        std::fputs(s, state.program);
+}
+
+void write_locals()
+{
+    put("\t/* output decls used later */\n"
+        "\tko4drValueTypeT type;\n"
+        "\tko4drInt32T     intgr;\n"
+        "\tko4drFloat64T   float64;\n"
+        "\tko4drStringT    string;\n"
+        "\tko4drStringT    name_string;\n"
+        "\tko4drStringT    allowed_groups;\n"
+        "\tko4drValueTypeT valtype;\n"
+        "\tko4drBooleanT   boolval;\n"
+        "\tko4drExprT     *expr;\n");
+}
+
+void write_head()
+{
+    std::string decls = base_name(state.prefix) + "_oiddecls.h";
+    std::fprintf(state.program,
+                 "#include <stdio.h>\n\n"
+                 "#include \"ko4dr_dravik.h\"\n"
+                 "#include \"%s\"\n\n\n"
+                 "ko4drObjectIdT nulloid;\n\n",
+                 decls.c_str());
+    put("void check_results(ko4drObjectIdT result, ko4drErrorT err, char *fname, int lineno)\n"
+        "{\n"
+        "    ko4drErrorT err3;\n"
+        "    \n"
+        "    if( err == KO4DR_NO_ERROR )\n"
+        "    {\n"
+        "        if( !ko4drObjectIsUsable(result,&err3) )\n"
+        "        {\n"
+        "            printf(\"Unusable OID returned from function at \\\"%s\\\", line %d\\n\", "
+        "fname, lineno);\n"
+        "        }\n"
+        "    }\n"
+        "}\n\n");
+    put("void func0(void)\n{\n");
+    write_locals();
+    put("\tko4drErrorT     err;\n"
+        "\tko4drObjectIdT  nulloid;\n"
+        "\tnulloid = ko4drPIGetNullId(&err);\n\n");
+}
+
+void write_part_head()
+{
+    std::string externs = base_name(state.prefix) + "_oidextern.h";
+    std::fprintf(state.program,
+                 "#include <stdio.h>\n\n"
+                 "#include \"ko4dr_dravik.h\"\n"
+                 "#include \"%s\"\n\n\n"
+                 "extern void check_results(ko4drObjectIdT result, ko4drErrorT err, "
+                 "char *fname, int lineno);\n\n",
+                 externs.c_str());
+}
+
+void open_function()
+{
+    std::fprintf(state.program, "\n\nvoid func%d(void)\n{\n", state.function);
+    write_locals();
+    put("\tko4drErrorT     err;\n"
+        "\tko4drObjectIdT  nulloid = ko4drPIGetNullId(&err);\n");
+}
+
+void close_files()
+{
+    if (state.program)
+        std::fclose(state.program);
+    if (state.decls)
+        std::fclose(state.decls);
+    if (state.externs)
+        std::fclose(state.externs);
+    state.program = state.decls = state.externs = nullptr;
+}
+
+void declare_name(const char *type, const char *name)
+{
+    if (state.decls)
+        std::fprintf(state.decls, "%s %s;\n", type, name);
+    if (state.externs)
+        std::fprintf(state.externs, "extern %s %s;\n", type, name);
+}
+
+void append_expr(std::string &out, const ko4drExprT *e)
+{
+    char buf[64];
+    if (!e) {
+        out += "(ko4drExprT *)0";
+        return;
+    }
+    if (e->type == KO4DR_EXPR_VAL) {
+        switch (e->valuetype) {
+        case KO4DR_INT32:
+            std::snprintf(buf, sizeof buf, "ko4drCreateIntValExpr(%d, &err)", (int)e->value.i);
+            out += buf;
+            return;
+        case KO4DR_BOOLEAN:
+            std::snprintf(buf, sizeof buf, "ko4drCreateBooleanValExpr(%d, &err)",
+                          (int)e->value.b);
+            out += buf;
+            return;
+        case KO4DR_FLOAT32:
+            out += "ko4drCreateDoubleValExpr(";
+            out += real(e->value.d);
+            out += ", &err)";
+            return;
+        case KO4DR_STRING:
+            out += "ko4drCreateStringValExpr(";
+            out += text(e->value.s);
+            out += ", &err)";
+            return;
+        default:
+            break;
+        }
+    }
+    if (e->left && e->right) {
+        out += "ko4drCreateBinaryOpExpr(";
+        append_expr(out, e->left);
+        std::snprintf(buf, sizeof buf, ", (ko4drExprTypeT)%d, ", (int)e->type);
+        out += buf;
+        append_expr(out, e->right);
+        out += ", &err)";
+    } else if (e->right) {
+        std::snprintf(buf, sizeof buf, "ko4drCreateBinaryOpExpr((ko4drExprT *)0, (ko4drExprTypeT)%d, ",
+                      (int)e->type);
+        out += buf;
+        append_expr(out, e->right);
+        out += ", &err)";
+    } else if (e->left) {
+        std::snprintf(buf, sizeof buf, "ko4drCreateUnaryOpExpr((ko4drExprTypeT)%d, ",
+                      (int)e->type);
+        out += buf;
+        append_expr(out, e->left);
+        out += ", &err)";
+    } else {
+        std::snprintf(buf, sizeof buf, "ko4drCreateExpr((ko4drExprTypeT)%d, &err)", (int)e->type);
+        out += buf;
+    }
+}
+
+} // namespace
+
+bool on()
+{
+    return state.on;
+}
+
+void line(const char *fmt, ...)
+{
+    if (!state.on || !state.program)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(state.program, fmt, ap);
+    va_end(ap);
+}
+
+void call(const char *fmt, ...)
+{
+    if (!state.on || !state.program)
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(state.program, fmt, ap);
+    va_end(ap);
+    count();
+}
+
+void declare(ko4drObjectIdT o)
+{
+    if (state.on)
+        declare_name(oid_type(dravik_oid_kind(o)), oid(o));
+}
+
+void declare(const dravik_iterator *it)
+{
+    if (state.on)
+        declare_name(iter_type(it ? it->kind : DRAVIK_ITER_NOTHING), iter(it));
+}
+
+void check(ko4drObjectIdT result)
+{
+    if (!state.on || !state.program)
+        return;
+    std::fprintf(state.program, "\t\tcheck_results(%s, err, __FILE__,__LINE__);\n", oid(result));
+    std::fflush(state.program);
+}
+
+void count()
+{
+    if (!state.on)
+        return;
+    if (++state.calls <= kCallsPerFunction)
+        return;
+    state.function++;
+    put("}\n\n\n");
+    if (state.function % kFunctionsPerFile == 0) {
+        state.file++;
+        std::fclose(state.program);
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%02d.c", state.file);
+        state.program = std::fopen((state.prefix + suffix).c_str(), "w");
+        if (!state.program) {
+            std::printf("Tracing turned off due to file open problems\n");
+            state.on = false;
+            return;
+        }
+        write_part_head();
+    }
+    open_function();
+    state.calls = 0;
+}
+
+const char *oid(ko4drObjectIdT o)
+{
+    static Ring ring;
+    if (!o.v1 && !o.v2)
+        return "nulloid";
+    std::string &s = ring.take();
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "OID_%s_%x", kind_spelling(dravik_oid_kind(o)),
+                  (unsigned)(uintptr_t)o.v2);
+    s = buf;
+    return s.c_str();
+}
+
+const char *iter(const dravik_iterator *it)
+{
+    static Ring ring;
+    std::string &s = ring.take();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "ITER_%s_%x", iter_spelling(it ? it->kind : DRAVIK_ITER_NOTHING),
+                  (unsigned)(uintptr_t)it);
+    s = buf;
+    return s.c_str();
+}
+
+const char *text(const char *t)
+{
+    static Ring ring;
+    if (!t)
+        return "0";
+    std::string &s = ring.take();
+    s += '"';
+    for (const unsigned char *p = (const unsigned char *)t; *p; p++) {
+        unsigned char c = *p;
+        switch (c) {
+        case '"': s += "\\\""; break;
+        case '\\': s += "\\\\"; break;
+        case '\n': s += "\\n"; break;
+        case '\r': s += "\\r"; break;
+        case '\t': s += "\\t"; break;
+        case '?': s += "\\?"; break; /* no trigraphs */
+        default:
+            if (c < 0x20 || c >= 0x7f) {
+                char oct[8];
+                std::snprintf(oct, sizeof oct, "\\%03o", c);
+                s += oct;
+            } else {
+                s += (char)c;
+            }
+        }
+    }
+    s += '"';
+    return s.c_str();
+}
+
+const char *real(double v)
+{
+    static Ring ring;
+    if (std::isnan(v))
+        return "(0.0/0.0)";
+    if (std::isinf(v))
+        return v > 0 ? "(1.0/0.0)" : "(-1.0/0.0)";
+    std::string &s = ring.take();
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    s = buf;
+    return s.c_str();
+}
+
+const char *expr(const ko4drExprT *e)
+{
+    static Ring ring;
+    std::string &s = ring.take();
+    append_expr(s, e);
+    return s.c_str();
+}
+
+const char *attr_type(int32_t type)
+{
+    return type == 1 ? "KO4DR_COMPLEX" : "KO4DR_SIMPLE";
+}
+
+const char *value_type(int32_t type)
+{
+    switch (type) {
+    case 1: return "KO4DR_BOOLEAN";
+    case 2: return "KO4DR_INT32";
+    case 4: return "KO4DR_FLOAT32";
+    case 5: return "KO4DR_STRING";
+    case 10: return "KO4DR_MAX_VALUETYPE";
+    default: return "KO4DR_UNDEFINED_VALUETYPE";
+    }
+}
+
+Suspend::Suspend() : was_on_(state.on)
+{
+    state.on = false;
+}
+
+Suspend::~Suspend()
+{
+    if (was_on_ && state.program)
+        state.on = true;
+}
+
+/* ---- Start and finish ------------------------------------------------- */
+
+static bool start(const char *prefix)
+{
+    if (state.on) /* a trace in progress is finished first */
+        ko4drPIUnSetTraceMode(nullptr);
+    state.prefix = prefix ? prefix : "";
+    state.program = std::fopen((state.prefix + "00.c").c_str(), "w");
+    state.decls = std::fopen((state.prefix + "_oiddecls.h").c_str(), "w");
+    state.externs = std::fopen((state.prefix + "_oidextern.h").c_str(), "w");
+    if (!state.program || !state.decls || !state.externs) {
+        close_files();
+        return false;
+    }
+    state.calls = state.function = state.file = 0;
+    write_head();
+    state.on = true;
+    return true;
+}
+
+static void finish()
+{
+    if (!state.program) {
+        close_files();
+        return;
+    }
+    put("}\n\n\n");
+    for (int f = 0; f < kFunctionsPerFile * state.file; f++)
+        std::fprintf(state.program, "extern void func%d(void);\n", f);
+    put("int main(int argc, char **argv)\n{\n");
+    for (int f = 0; f <= state.function; f++)
+        std::fprintf(state.program, "\tfunc%d();\n", f);
+    put("\treturn 0;\n}\n");
+    close_files();
+}
+
+} // namespace dravik::trace
+
+using namespace dravik;
+
+extern "C" void ko4drPISetTraceMode(ko4drStringT prefix, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    *err = trace::start(prefix) ? KO4DR_NO_ERROR : KO4DR_TRACE_FILES_CANNOT_BE_OPENED;
+}
+
+extern "C" void ko4drPIUnSetTraceMode(ko4drErrorT *err)
+{
+    err = error_slot(err);
+    trace::state.on = false;
+    trace::finish();
+    *err = KO4DR_NO_ERROR;
+}
+
+extern "C" ko4drBooleanT ko4drPIGetTraceMode(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    return trace::state.on ? 1 : 0;
+}
