@@ -75,7 +75,7 @@ static uint64_t *index_probe(const dravik_string_index *ix, const char *text, si
             return &ix->slots[i];
         if ((s & ~kPtrMask) == tag) {
             const char *copy = reinterpret_cast<const char *>(s & kPtrMask);
-            if (copy == text || (std::memcmp(copy, text, len) == 0 && copy[len] == '\0'))
+            if ((copy == text || std::memcmp(copy, text, len) == 0) && copy[len] == '\0')
                 return &ix->slots[i];
         }
     }
