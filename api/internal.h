@@ -71,4 +71,21 @@ void close_store();
 
 } // namespace dravik
 
+/* ---- Shared by the group, attribute and define functions ------------- */
+
+namespace dravik {
+
+/* True for a non-null, non-empty text. */
+inline bool has_text(const char *s) { return s && *s; }
+
+/* The group behind o for an interface function. Outside nocheck mode o
+ * must be a group handle (else KO4DR_INVALID_OBJECTTYPE) of a live group
+ * (else KO4DR_OID_NOT_USABLE); in nocheck mode only a null record is
+ * refused (KO4DR_INVALID_OBJECTTYPE), so that the null handle of a failed
+ * creation is never read. On failure stores the code, reports it with text
+ * in debug mode and returns null. Defined in api/groups.cpp. */
+dravik_group *checked_group(ko4drObjectIdT o, ko4drErrorT *err, const char *text);
+
+} // namespace dravik
+
 #endif

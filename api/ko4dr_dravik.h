@@ -47,19 +47,27 @@ typedef struct dravik_iterator *ko4drAttrsIdT;
 typedef struct dravik_iterator *ko4drDefinesIdT;
 typedef struct dravik_iterator *ko4drObjectsIdT;
 
-/* ---- Enumerations ----------------------------------------------------- */
+/* ---- Enumerations -----------------------------------------------------
+ * Each enumeration ends with a pair of RANGE members. They name no value;
+ * they make every int code representable, so that codes outside the named
+ * ones (error texts of unknown codes, further expression operators) can be
+ * passed and stored in C and C++ alike. */
 
 typedef enum {
     KO4DR_UNDEFINED_OBJECTTYPE = 0,
     KO4DR_GROUP = 1,
     KO4DR_ATTR = 2,
     KO4DR_DEFINE = 3,
-    KO4DR_MAX_OBJECTTYPE = 5
+    KO4DR_MAX_OBJECTTYPE = 5,
+    KO4DR_OBJECTTYPE_RANGE_MIN = -0x7fffffff - 1, /* let every int code be held */
+    KO4DR_OBJECTTYPE_RANGE_MAX = 0x7fffffff
 } ko4drObjectTypeT;
 
 typedef enum {
     KO4DR_SIMPLE = 0,
-    KO4DR_COMPLEX = 1
+    KO4DR_COMPLEX = 1,
+    KO4DR_ATTRTYPE_RANGE_MIN = -0x7fffffff - 1,
+    KO4DR_ATTRTYPE_RANGE_MAX = 0x7fffffff
 } ko4drAttrTypeT;
 
 typedef enum {
@@ -69,7 +77,9 @@ typedef enum {
     KO4DR_FLOAT32 = 4, /* carries a 64-bit float */
     KO4DR_STRING = 5,
     KO4DR_EXPR = 9,
-    KO4DR_MAX_VALUETYPE = 10
+    KO4DR_MAX_VALUETYPE = 10,
+    KO4DR_VALUETYPE_RANGE_MIN = -0x7fffffff - 1,
+    KO4DR_VALUETYPE_RANGE_MAX = 0x7fffffff
 } ko4drValueTypeT;
 
 typedef enum {
@@ -86,13 +96,17 @@ typedef enum {
     KO4DR_INVALID_ATTRTYPE = 10,
     KO4DR_PIINIT_NOT_CALLED = 11,
     KO4DR_SEMANTIC_ERROR = 12,
-    KO4DR_REFERENCE_ERROR = 13
+    KO4DR_REFERENCE_ERROR = 13,
+    KO4DR_ERROR_RANGE_MIN = -0x7fffffff - 1,
+    KO4DR_ERROR_RANGE_MAX = 0x7fffffff
 } ko4drErrorT;
 
 typedef enum {
     KO4DR_SEVERITY_NOTE = 0,
     KO4DR_SEVERITY_WARNING = 1,
-    KO4DR_SEVERITY_ERROR = 2
+    KO4DR_SEVERITY_ERROR = 2,
+    KO4DR_SEVERITY_RANGE_MIN = -0x7fffffff - 1,
+    KO4DR_SEVERITY_RANGE_MAX = 0x7fffffff
 } ko4drSeverityT;
 
 typedef enum {
@@ -101,7 +115,9 @@ typedef enum {
     KO4DR_EXPR_OP_SUB = 2,
     KO4DR_EXPR_OP_MUL = 3,
     KO4DR_EXPR_OP_DIV = 4,
-    KO4DR_EXPR_OP_PAREN = 5
+    KO4DR_EXPR_OP_PAREN = 5,
+    KO4DR_EXPR_TYPE_RANGE_MIN = -0x7fffffff - 1,
+    KO4DR_EXPR_TYPE_RANGE_MAX = 0x7fffffff
 } ko4drExprTypeT;
 
 /* ---- Expressions ------------------------------------------------------ */

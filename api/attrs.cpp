@@ -1,0 +1,554 @@
+/* Attributes: creating and finding them, their type, name and comment, the
+ * typed getters and setters of simple attributes with the variable flag,
+ * and appending values to complex attributes. */
+#include <cstring>
+
+#include "index.h"
+#include "internal.h"
+#include "names.h"
+#include "tracer.h"
+
+namespace dravik {
+
+namespace {
+
+/* Attribute names that may occur several times in one group; the first
+ * keeps the table entry. */
+bool repeatable_name(const char *name)
+{
+    static const char *const names[] = {"define_group", "curve_y", "library_features",
+                                        "vector",       "power_rail", "voltage_map"};
+    for (const char *n : names)
+        if (std::strcmp(n, name) == 0)
+            return true;
+    return false;
+}
+
+/* The attribute behind o, or null after storing KO4DR_INVALID_OBJECTTYPE
+ * (reported with fn in debug mode): outside nocheck mode for a handle of
+ * another kind, in every mode for a null record, which is never read. */
+dravik_attr *checked_attr(ko4drObjectIdT o, ko4drErrorT *err, const char *fn)
+{
+    if (!o.v2 || (!session.nocheck && !is_kind(o, KO4DR_ATTR))) {
+        fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
+        return nullptr;
+    }
+    return attr_of(o);
+}
+
+/* As checked_attr, and outside nocheck mode the attribute must be of
+ * attribute type `type`, else KO4DR_INVALID_ATTRTYPE. */
+dravik_attr *checked_attr_of_type(ko4drObjectIdT o, int32_t type, ko4drErrorT *err,
+                                  const char *fn)
+{
+    dravik_attr *a = checked_attr(o, err, fn);
+    if (a && !session.nocheck && a->attr_type != type) {
+        fail(err, KO4DR_INVALID_ATTRTYPE, fn);
+        return nullptr;
+    }
+    return a;
+}
+
+/* The value entry of a simple attribute for a typed getter expecting
+ * stored kind `kind`, or null with the failure stored: the handle checks of
+ * checked_attr_of_type, then KO4DR_INVALID_VALUE when no value is set or it
+ * is of another kind. In nocheck mode a missing or other value gives null
+ * with KO4DR_NO_ERROR, so no payload is misread. */
+const dravik_value_entry *value_to_get(ko4drAttrIdT attr, int32_t kind, ko4drErrorT *err,
+                                       const char *fn)
+{
+    const dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn);
+    if (!a)
+        return nullptr;
+    const dravik_value_entry *v = a->first_value;
+    bool usable = v && v->kind == kind;
+    if (!usable && !session.nocheck) {
+        fail(err, KO4DR_INVALID_VALUE, fn);
+        return nullptr;
+    }
+    *err = KO4DR_NO_ERROR;
+    return usable ? v : nullptr;
+}
+
+/* Rewrites the single value of simple attribute a (creating it on the
+ * first set). Stores KO4DR_NO_ERROR, or KO4DR_INTERNAL_SYSTEM_ERROR when
+ * memory is exhausted, leaving a unchanged. */
+void set_simple(dravik_attr *a, int32_t kind, dravik_payload payload, ko4drErrorT *err,
+                const char *fn)
+{
+    dravik_value_entry *v = a->first_value;
+    if (!v) {
+        v = dravik_value_alloc();
+        if (!v) {
+            fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+            return;
+        }
+        a->first_value = a->last_value = v;
+    }
+    v->kind = kind;
+    v->v = payload;
+    *err = KO4DR_NO_ERROR;
+}
+
+/* Appends a value to complex attribute a. Stores KO4DR_NO_ERROR, or
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted, leaving a
+ * unchanged. */
+void add_complex(dravik_attr *a, int32_t kind, dravik_payload payload, ko4drErrorT *err,
+                 const char *fn)
+{
+    dravik_value_entry *v = dravik_value_alloc();
+    if (!v) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return;
+    }
+    v->kind = kind;
+    v->v = payload;
+    if (a->last_value)
+        a->last_value->next = v;
+    else
+        a->first_value = v;
+    a->last_value = v;
+    *err = KO4DR_NO_ERROR;
+}
+
+dravik_payload int_payload(int32_t i)
+{
+    dravik_payload p{};
+    p.i = i;
+    return p;
+}
+
+dravik_payload real_payload(double d)
+{
+    dravik_payload p{};
+    p.d = d;
+    return p;
+}
+
+dravik_payload text_payload(const char *s)
+{
+    dravik_payload p{};
+    p.s = s;
+    return p;
+}
+
+dravik_payload expr_payload(ko4drExprT *e)
+{
+    dravik_payload p{};
+    p.e = e;
+    return p;
+}
+
+/* The interned copy of a text value (null counts as ""), or null after
+ * storing KO4DR_INTERNAL_SYSTEM_ERROR. */
+const char *intern_value(const char *value, ko4drErrorT *err, const char *fn)
+{
+    const char *copy = intern(value);
+    if (!copy)
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+    return copy;
+}
+
+} // namespace
+
+} // namespace dravik
+
+using namespace dravik;
+
+/* ---- Creating and finding ------------------------------------------- */
+
+/* A new attribute of group named name, appended to the group's
+ * attributes. Fails, in this order, with KO4DR_INVALID_OBJECTTYPE and
+ * KO4DR_OID_NOT_USABLE (as checked_group), then outside nocheck mode with
+ * KO4DR_INVALID_NAME (empty name), KO4DR_OBJECT_NAME_IN_USE (the name
+ * exists and may not repeat) and KO4DR_INVALID_ATTRTYPE. In nocheck mode
+ * every attribute is created; an unknown type makes it simple. Exhausted memory fails with
+ * KO4DR_INTERNAL_SYSTEM_ERROR. Failures return the null handle and create
+ * nothing; only a created attribute is traced. */
+extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT name,
+                                            ko4drAttrTypeT attr_type, ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drGroupCreateAttr:";
+    err = error_slot(err);
+    dravik_group *g = checked_group(group, err, fn);
+    if (!g)
+        return dravik_null_oid;
+    if (!session.nocheck) {
+        if (!has_text(name)) {
+            fail(err, KO4DR_INVALID_NAME, fn);
+            return dravik_null_oid;
+        }
+        const char *known = interned(name);
+        if (known && index_find_attr(g, known) && !repeatable_name(name)) {
+            fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
+            return dravik_null_oid;
+        }
+        if (attr_type != KO4DR_SIMPLE && attr_type != KO4DR_COMPLEX) {
+            fail(err, KO4DR_INVALID_ATTRTYPE, fn);
+            return dravik_null_oid;
+        }
+    }
+    size_t len = name ? std::strlen(name) : 0;
+    const char *copy = intern_len(name, len);
+    dravik_attr *a = copy ? dravik_attr_alloc() : nullptr;
+    if (!a) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return dravik_null_oid;
+    }
+    ko4drAttrIdT h = dravik_make_oid(KO4DR_ATTR, a);
+    if (trace::on()) {
+        trace::declare(h);
+        trace::line("\n\t%s = ko4drGroupCreateAttr(%s,%s, %s, &err);\n\n", trace::oid(h),
+                    trace::oid(group), trace::text(name), trace::attr_type(attr_type));
+        trace::check(h);
+        trace::count();
+    }
+    a->owner = g;
+    a->name = copy;
+    a->name_number = dravik_attr_number(copy, len);
+    a->attr_type = attr_type == KO4DR_COMPLEX ? KO4DR_COMPLEX : KO4DR_SIMPLE;
+    if (g->last_attr)
+        g->last_attr->next = a;
+    else
+        g->first_attr = a;
+    g->last_attr = a;
+    index_claim_attr(a);
+    *err = KO4DR_NO_ERROR;
+    return h;
+}
+
+/* The attribute of group named name (the first one for a repeated name),
+ * or the null handle: with KO4DR_INTERNAL_SYSTEM_ERROR (closed store,
+ * outside nocheck mode), KO4DR_INVALID_OBJECTTYPE or KO4DR_OID_NOT_USABLE
+ * (as checked_group), none of them traced; in every mode with
+ * KO4DR_INVALID_NAME for an empty name and KO4DR_OBJECT_NOT_FOUND (a note in
+ * debug mode) when absent. */
+extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStringT name,
+                                                ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drGroupFindAttrByName:";
+    err = error_slot(err);
+    if (!session.nocheck && !store_open()) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return dravik_null_oid;
+    }
+    dravik_group *g = checked_group(group, err, fn);
+    if (!g)
+        return dravik_null_oid;
+    *err = KO4DR_NO_ERROR;
+    ko4drAttrIdT found = dravik_null_oid;
+    if (!has_text(name)) {
+        fail(err, KO4DR_INVALID_NAME, fn);
+    } else {
+        const char *known = interned(name);
+        dravik_attr *a = known ? index_find_attr(g, known) : nullptr;
+        if (a)
+            found = dravik_make_oid(KO4DR_ATTR, a);
+        else
+            not_found(err, "ko4drGroupFindAttrByName: Attr Not Found");
+    }
+    if (trace::on()) {
+        if (found.v2) {
+            trace::declare(found);
+            trace::line("\n\t%s = ko4drGroupFindAttrByName(%s, %s, &err);\n\n",
+                        trace::oid(found), trace::oid(group), trace::text(name));
+        } else {
+            trace::line("\n\tko4drGroupFindAttrByName(%s, %s, &err);\n\n", trace::oid(group),
+                        trace::text(name));
+        }
+        trace::check(found);
+        trace::count();
+    }
+    return found;
+}
+
+/* ---- Type, name and comment ------------------------------------------ */
+
+/* The attribute type, or 0 with KO4DR_INVALID_OBJECTTYPE for a handle that
+ * is not an attribute (checked outside nocheck mode). */
+extern "C" ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drAttrGetAttrType(%s,&err);\n\n", trace::oid(attr));
+    const dravik_attr *a = checked_attr(attr, err, "ko4drAttrGetAttrType:");
+    if (!a)
+        return KO4DR_SIMPLE;
+    *err = KO4DR_NO_ERROR;
+    return (ko4drAttrTypeT)a->attr_type;
+}
+
+/* The attribute's name, or null with KO4DR_INVALID_OBJECTTYPE for a handle
+ * that is not an attribute (checked outside nocheck mode). */
+extern "C" ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drAttrGetName(%s,&err);\n\n", trace::oid(attr));
+    const dravik_attr *a = checked_attr(attr, err, "ko4drAttrGetName:");
+    if (!a)
+        return nullptr;
+    *err = KO4DR_NO_ERROR;
+    return a->name;
+}
+
+/* The comment, or null when none is set. Not validated and not traced;
+ * err is left as it was. A handle that is not an attribute gives null
+ * without being read. */
+extern "C" ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *)
+{
+    if (!is_kind(attr, KO4DR_ATTR) || !attr.v2)
+        return nullptr;
+    return attr_of(attr)->comment;
+}
+
+/* Replaces the comment with an interned copy; a null comment clears it.
+ * Not validated and not traced; err is left as it was. A handle that is
+ * not an attribute, or exhausted memory, changes nothing. */
+extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4drErrorT *)
+{
+    if (!is_kind(attr, KO4DR_ATTR) || !attr.v2)
+        return;
+    const char *copy = comment ? intern(comment) : nullptr;
+    if (comment && !copy)
+        return;
+    attr_of(attr)->comment = copy;
+}
+
+/* ---- Simple attributes: getters -------------------------------------- */
+/* Each fails, outside nocheck mode, with KO4DR_INVALID_OBJECTTYPE (not an
+ * attribute), KO4DR_INVALID_ATTRTYPE (complex) or KO4DR_INVALID_VALUE (no
+ * value, or one of another type: nothing is converted), returning 0, 0.0,
+ * null or false. */
+
+/* The interface type of the value, KO4DR_UNDEFINED_VALUETYPE before the
+ * first set or after a failed handle check. */
+extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetValueType (%s,&err);\n\n", trace::oid(attr));
+    const dravik_attr *a =
+        checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrGetValueType:");
+    if (!a)
+        return KO4DR_UNDEFINED_VALUETYPE;
+    *err = KO4DR_NO_ERROR;
+    return a->first_value ? reported_type(a->first_value->kind) : KO4DR_UNDEFINED_VALUETYPE;
+}
+
+extern "C" ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetInt32Value(%s,&err);\n\n", trace::oid(attr));
+    const dravik_value_entry *v =
+        value_to_get(attr, DRAVIK_KIND_INT, err, "ko4drSimpleAttrGetInt32Value:");
+    return v ? v->v.i : 0;
+}
+
+extern "C" ko4drFloat64T ko4drSimpleAttrGetFloat64Value(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetFloat64Value(%s,&err);\n\n", trace::oid(attr));
+    const dravik_value_entry *v =
+        value_to_get(attr, DRAVIK_KIND_FLOAT, err, "ko4drSimpleAttrGetFloat64Value:");
+    return v ? v->v.d : 0.0;
+}
+
+extern "C" ko4drStringT ko4drSimpleAttrGetStringValue(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetStringValue(%s,&err);\n\n", trace::oid(attr));
+    const dravik_value_entry *v =
+        value_to_get(attr, DRAVIK_KIND_STRING, err, "ko4drSimpleAttrGetStringValue:");
+    return v ? v->v.s : nullptr;
+}
+
+extern "C" ko4drBooleanT ko4drSimpleAttrGetBooleanValue(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetBooleanValue(%s,&err);\n\n", trace::oid(attr));
+    const dravik_value_entry *v =
+        value_to_get(attr, DRAVIK_KIND_BOOLEAN, err, "ko4drSimpleAttrGetBooleanValue:");
+    return v ? v->v.i : 0;
+}
+
+extern "C" ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetExprValue(%s,&err);\n\n", trace::oid(attr));
+    const dravik_value_entry *v =
+        value_to_get(attr, DRAVIK_KIND_EXPR, err, "ko4drSimpleAttrGetExprValue:");
+    return v ? v->v.e : nullptr;
+}
+
+/* ---- Simple attributes: setters and the variable flag ----------------- */
+/* Each fails, outside nocheck mode and changing nothing, with
+ * KO4DR_INVALID_OBJECTTYPE (not an attribute) or KO4DR_INVALID_ATTRTYPE
+ * (complex); exhausted memory gives KO4DR_INTERNAL_SYSTEM_ERROR. A set
+ * rewrites the attribute's one value, whatever its earlier type. */
+
+extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
+                                            ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drSimpleAttrSetInt32Value:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
+                    (int)value);
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+        set_simple(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
+}
+
+extern "C" void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
+                                              ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drSimpleAttrSetFloat64Value:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::real(value));
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+        set_simple(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
+}
+
+/* A null value is stored as the empty text. */
+extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT value,
+                                             ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drSimpleAttrSetStringValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetStringValue(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::text(value));
+    dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn);
+    const char *copy = a ? intern_value(value, err, fn) : nullptr;
+    if (copy)
+        set_simple(a, DRAVIK_KIND_STRING, text_payload(copy), err, fn);
+}
+
+extern "C" void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
+                                              ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drSimpleAttrSetBooleanValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
+                    (int)value);
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+        set_simple(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
+}
+
+/* The attribute refers to the expression; it does not own it. */
+extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value,
+                                           ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drSimpleAttrSetExprValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetExprValue(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::expr(value));
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+        set_simple(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
+}
+
+/* 1 when the attribute was marked variable, else 0 (also on failure). */
+extern "C" ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrGetIsVar(%s,&err);\n\n", trace::oid(attr));
+    const dravik_attr *a =
+        checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrGetIsVar:");
+    if (!a)
+        return 0;
+    *err = KO4DR_NO_ERROR;
+    return a->is_var;
+}
+
+/* Marks the attribute variable; the mark is never cleared. */
+extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drSimpleAttrSetIsVar(%s,&err);\n\n", trace::oid(attr));
+    dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrSetIsVar:");
+    if (!a)
+        return;
+    a->is_var = 1;
+    *err = KO4DR_NO_ERROR;
+}
+
+/* ---- Complex attributes: adders -------------------------------------- */
+/* Each appends one value. Fails, outside nocheck mode and changing
+ * nothing, with KO4DR_INVALID_OBJECTTYPE (not an attribute) or
+ * KO4DR_INVALID_ATTRTYPE (simple); exhausted memory gives
+ * KO4DR_INTERNAL_SYSTEM_ERROR. */
+
+extern "C" void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
+                                             ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drComplexAttrAddInt32Value:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drComplexAttrAddInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
+                    (int)value);
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+        add_complex(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
+}
+
+extern "C" void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
+                                               ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drComplexAttrAddFloat64Value:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drComplexAttrAddFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::real(value));
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+        add_complex(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
+}
+
+/* A null value is stored as the empty text. */
+extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT value,
+                                              ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drComplexAttrAddStringValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drComplexAttrAddStringValue(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::text(value));
+    dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn);
+    const char *copy = a ? intern_value(value, err, fn) : nullptr;
+    if (copy)
+        add_complex(a, DRAVIK_KIND_STRING, text_payload(copy), err, fn);
+}
+
+extern "C" void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
+                                               ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drComplexAttrAddBooleanValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drComplexAttrAddBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
+                    (int)value);
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+        add_complex(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
+}
+
+/* The attribute refers to the expression; it does not own it. */
+extern "C" void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *value,
+                                            ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drComplexAttrAddExprValue:";
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drComplexAttrAddExprValue(%s,%s,&err);\n\n", trace::oid(attr),
+                    trace::expr(value));
+    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+        add_complex(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
+}
