@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "internal.h"
@@ -173,15 +174,30 @@ void declare_name(const char *type, const char *name)
         std::fprintf(state.externs, "extern %s %s;\n", type, name);
 }
 
+/* The value of an enumeration field as stored. A C caller may store any
+ * code (expression types 6 to 8 exist without a name), and reading such a
+ * field through its C++ enumeration type would be undefined. */
+template <typename Enum> int stored_code(const Enum &field)
+{
+    static_assert(sizeof(Enum) == sizeof(int));
+    int code;
+    std::memcpy(&code, &field, sizeof code);
+    return code;
+}
+
+/* Appends the C expression that rebuilds e with the expression
+ * constructors (their error argument is the replay's err), or a null
+ * expression pointer for a null e. */
 void append_expr(std::string &out, const ko4drExprT *e)
 {
-    char buf[64];
+    char buf[96];
     if (!e) {
         out += "(ko4drExprT *)0";
         return;
     }
-    if (e->type == KO4DR_EXPR_VAL) {
-        switch (e->valuetype) {
+    const int type = stored_code(e->type);
+    if (type == KO4DR_EXPR_VAL) {
+        switch (stored_code(e->valuetype)) {
         case KO4DR_INT32:
             std::snprintf(buf, sizeof buf, "ko4drCreateIntValExpr(%d, &err)", (int)e->value.i);
             out += buf;
@@ -201,31 +217,24 @@ void append_expr(std::string &out, const ko4drExprT *e)
             out += text(e->value.s);
             out += ", &err)";
             return;
-        default:
+        default: /* a value of no known type: rebuilt as a bare node */
             break;
         }
     }
-    if (e->left && e->right) {
+    if (e->right) { /* a binary operator, possibly without its left operand */
         out += "ko4drCreateBinaryOpExpr(";
         append_expr(out, e->left);
-        std::snprintf(buf, sizeof buf, ", (ko4drExprTypeT)%d, ", (int)e->type);
-        out += buf;
-        append_expr(out, e->right);
-        out += ", &err)";
-    } else if (e->right) {
-        std::snprintf(buf, sizeof buf, "ko4drCreateBinaryOpExpr((ko4drExprT *)0, (ko4drExprTypeT)%d, ",
-                      (int)e->type);
+        std::snprintf(buf, sizeof buf, ", (ko4drExprTypeT)%d, ", type);
         out += buf;
         append_expr(out, e->right);
         out += ", &err)";
     } else if (e->left) {
-        std::snprintf(buf, sizeof buf, "ko4drCreateUnaryOpExpr((ko4drExprTypeT)%d, ",
-                      (int)e->type);
+        std::snprintf(buf, sizeof buf, "ko4drCreateUnaryOpExpr((ko4drExprTypeT)%d, ", type);
         out += buf;
         append_expr(out, e->left);
         out += ", &err)";
     } else {
-        std::snprintf(buf, sizeof buf, "ko4drCreateExpr((ko4drExprTypeT)%d, &err)", (int)e->type);
+        std::snprintf(buf, sizeof buf, "ko4drCreateExpr((ko4drExprTypeT)%d, &err)", type);
         out += buf;
     }
 }
@@ -266,8 +275,8 @@ void declare(ko4drObjectIdT o)
 
 void declare(const dravik_iterator *it)
 {
-    if (state.on)
-        declare_name(iter_type(it ? it->kind : DRAVIK_ITER_NOTHING), iter(it));
+    if (state.on && dravik_iterator_is_valid(it))
+        declare_name(iter_type(it->kind), iter(it));
 }
 
 void check(ko4drObjectIdT result)
@@ -319,10 +328,13 @@ const char *oid(ko4drObjectIdT o)
 const char *iter(const dravik_iterator *it)
 {
     static Ring ring;
+    /* A null, freed or foreign pointer is never read; the interface treats
+     * all of them alike, and so does a replay that passes a null one. */
+    if (!dravik_iterator_is_valid(it))
+        return "(ko4drObjectsIdT)0";
     std::string &s = ring.take();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "ITER_%s_%x", iter_spelling(it ? it->kind : DRAVIK_ITER_NOTHING),
-                  (unsigned)(uintptr_t)it);
+    std::snprintf(buf, sizeof buf, "ITER_%s_%x", iter_spelling(it->kind), (unsigned)(uintptr_t)it);
     s = buf;
     return s.c_str();
 }
@@ -409,24 +421,8 @@ Suspend::~Suspend()
 
 /* ---- Start and finish ------------------------------------------------- */
 
-static bool start(const char *prefix)
-{
-    if (state.on) /* a trace in progress is finished first */
-        ko4drPIUnSetTraceMode(nullptr);
-    state.prefix = prefix ? prefix : "";
-    state.program = std::fopen((state.prefix + "00.c").c_str(), "w");
-    state.decls = std::fopen((state.prefix + "_oiddecls.h").c_str(), "w");
-    state.externs = std::fopen((state.prefix + "_oidextern.h").c_str(), "w");
-    if (!state.program || !state.decls || !state.externs) {
-        close_files();
-        return false;
-    }
-    state.calls = state.function = state.file = 0;
-    write_head();
-    state.on = true;
-    return true;
-}
-
+/* Writes the program tail into the current program file, if one is open,
+ * and closes every trace file. */
 static void finish()
 {
     if (!state.program) {
@@ -441,6 +437,28 @@ static void finish()
         std::fprintf(state.program, "\tfunc%d();\n", f);
     put("\treturn 0;\n}\n");
     close_files();
+}
+
+/* Opens the files of a new trace for prefix and writes the program head;
+ * false (tracing off, no file left open) when a file cannot be created. A
+ * trace in progress, also a suspended one, is finished first, and files
+ * left open by a failed continuation are closed. */
+static bool start(const char *prefix)
+{
+    state.on = false;
+    finish();
+    state.prefix = prefix ? prefix : "";
+    state.program = std::fopen((state.prefix + "00.c").c_str(), "w");
+    state.decls = std::fopen((state.prefix + "_oiddecls.h").c_str(), "w");
+    state.externs = std::fopen((state.prefix + "_oidextern.h").c_str(), "w");
+    if (!state.program || !state.decls || !state.externs) {
+        close_files();
+        return false;
+    }
+    state.calls = state.function = state.file = 0;
+    write_head();
+    state.on = true;
+    return true;
 }
 
 } // namespace dravik::trace

@@ -35,7 +35,8 @@ void count();
 /* C spellings of arguments; each result stays valid for the next nine
  * calls of the same function. */
 const char *oid(ko4drObjectIdT oid);       /* "nulloid" or "OID_<kind>_<hex>" */
-const char *iter(const dravik_iterator *it); /* "ITER_<kind>_<hex>" */
+const char *iter(const dravik_iterator *it); /* "ITER_<kind>_<hex>"; a null or freed
+                                               iterator: "(ko4drObjectsIdT)0" */
 const char *text(const char *s);           /* escaped string literal, or "0" */
 const char *real(double v);                /* "%g", or a C expression for inf/nan */
 const char *expr(const ko4drExprT *e);     /* a C expression that rebuilds e */

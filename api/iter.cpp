@@ -1,0 +1,346 @@
+/* Iterators and listings: the listing calls that open an iterator over one
+ * list, the next-calls that hand out its elements, and ko4drIterQuit. */
+#include <type_traits>
+
+#include "internal.h"
+#include "tracer.h"
+
+namespace dravik {
+
+namespace {
+
+/* A new iterator of kind whose cursor is first, counted in its kind's
+ * counter; KO4DR_NO_ERROR. When memory is exhausted: null, no count, and
+ * KO4DR_INTERNAL_SYSTEM_ERROR reported with fn. */
+dravik_iterator *open_iterator(int32_t kind, void *first, const char *fn, ko4drErrorT *err)
+{
+    dravik_iterator *it = dravik_iterator_alloc();
+    if (!it) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return nullptr;
+    }
+    it->kind = kind;
+    it->cursor = first;
+    session.iter_counts[kind]++;
+    *err = KO4DR_NO_ERROR;
+    return it;
+}
+
+/* The group whose list a group listing walks. In check mode: not a group
+ * gives KO4DR_INVALID_OBJECTTYPE, a closed store KO4DR_INTERNAL_SYSTEM_ERROR,
+ * a deleted group KO4DR_OID_NOT_USABLE, in that order. In nocheck mode only
+ * the last test is made, because reading the record needs a live group.
+ * On failure: null, the code stored and reported with fn. */
+dravik_group *listed_group(ko4drGroupIdT group, const char *fn, ko4drErrorT *err)
+{
+    if (!session.nocheck) {
+        if (!is_kind(group, KO4DR_GROUP)) {
+            fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
+            return nullptr;
+        }
+        if (!store_open()) {
+            fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+            return nullptr;
+        }
+    }
+    if (!group_live(group)) {
+        fail(err, KO4DR_OID_NOT_USABLE, fn);
+        return nullptr;
+    }
+    return group_of(group);
+}
+
+/* Records a listing call that returned it: declaration, then the call
+ * line formatted from fmt with the iterator's name and, when group is
+ * given, the group's name. */
+void trace_listing(const char *fmt, const dravik_iterator *it, const ko4drGroupIdT *group)
+{
+    if (!trace::on())
+        return;
+    trace::declare(it);
+    if (group)
+        trace::call(fmt, trace::iter(it), trace::oid(*group));
+    else
+        trace::call(fmt, trace::iter(it));
+}
+
+/* Opens an iterator of kind over one list of a group (cursor chosen by
+ * first_of) and records the call with fmt; the common body of the four
+ * group listings. Null with the code in *err when refused. */
+template <typename FirstOf>
+dravik_iterator *list_group(ko4drGroupIdT group, int32_t kind, FirstOf first_of, const char *fn,
+                            const char *fmt, ko4drErrorT *err)
+{
+    dravik_group *g = listed_group(group, fn, err);
+    if (!g)
+        return nullptr;
+    dravik_iterator *it = open_iterator(kind, first_of(g), fn, err);
+    if (it)
+        trace_listing(fmt, it, &group);
+    return it;
+}
+
+/* How a next-call treats its iterator. */
+enum class Use {
+    refused, /* check mode, a live iterator of another kind */
+    ended,   /* behaves as an exhausted iterator */
+    walk     /* hand out the element under the cursor */
+};
+
+/* Decides how a next-call that expects kind treats it. A null, freed or
+ * foreign pointer, any iterator once the store is closed (its cursor
+ * points into released records) and, in nocheck mode, an iterator of
+ * another kind (whose records must not be read as the expected kind) all
+ * behave as exhausted. In check mode an iterator of another kind stores
+ * KO4DR_INVALID_OBJECTTYPE, reported with fn, and is refused. */
+Use use_of(const dravik_iterator *it, int32_t kind, const char *fn, ko4drErrorT *err)
+{
+    if (!dravik_iterator_is_valid(it))
+        return Use::ended;
+    if (it->kind != kind) {
+        if (session.nocheck)
+            return Use::ended;
+        fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
+        return Use::refused;
+    }
+    return store_open() ? Use::walk : Use::ended;
+}
+
+/* The record under the cursor, moving the cursor to its next sibling; null
+ * at the end. A group cursor whose group was deleted ends the walk, since a
+ * deleted group's links no longer belong to the list. */
+template <typename T> T *advance(dravik_iterator *it)
+{
+    T *e = static_cast<T *>(it->cursor);
+    if constexpr (std::is_same_v<T, dravik_group>) {
+        if (e && !dravik_group_is_live(e))
+            e = nullptr;
+    }
+    it->cursor = e ? static_cast<void *>(e->next) : nullptr;
+    return e;
+}
+
+/* Records a handle next-call: the assignment form with declaration and
+ * check line when a handle was handed out, else the form without result. */
+void trace_next(const char *fn_name, ko4drObjectIdT result, const dravik_iterator *it)
+{
+    if (!trace::on())
+        return;
+    if (result.v2) {
+        trace::declare(result);
+        trace::line("\n\t%s = %s(%s, &err);\n\n", trace::oid(result), fn_name, trace::iter(it));
+        trace::check(result);
+        trace::count();
+    } else {
+        trace::call("\n\t%s(%s, &err);\n\n", fn_name, trace::iter(it));
+    }
+}
+
+/* The common body of ko4drIterNextGroup, ko4drIterNextAttr and
+ * ko4drIterNextDefine: the next handle of kind oid_kind, or the null handle
+ * at the end (KO4DR_NO_ERROR) or when refused (KO4DR_INVALID_OBJECTTYPE,
+ * not recorded). */
+template <typename T>
+ko4drObjectIdT next_handle(dravik_iterator *it, int32_t kind, ko4drObjectTypeT oid_kind,
+                           const char *fn_name, const char *fn, ko4drErrorT *err)
+{
+    Use use = use_of(it, kind, fn, err);
+    if (use == Use::refused)
+        return dravik_null_oid;
+    T *e = use == Use::walk ? advance<T>(it) : nullptr;
+    ko4drObjectIdT result = e ? dravik_make_oid(oid_kind, e) : dravik_null_oid;
+    trace_next(fn_name, result, it);
+    *err = KO4DR_NO_ERROR;
+    return result;
+}
+
+/* Writes v through out unless the caller passed no output. */
+template <typename T> void put(T *out, T v)
+{
+    if (out)
+        *out = v;
+}
+
+} // namespace
+
+} // namespace dravik
+
+using namespace dravik;
+
+/* ---- Listings --------------------------------------------------------- */
+
+/* The top-level groups, newest first. With the store closed (check mode):
+ * null and KO4DR_INTERNAL_SYSTEM_ERROR. */
+extern "C" ko4drGroupsIdT ko4drPIGetGroups(ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (!session.nocheck && !store_open()) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drPIGetGroups:");
+        return nullptr;
+    }
+    dravik_iterator *it =
+        open_iterator(DRAVIK_ITER_GROUP, session.top_first, "ko4drPIGetGroups:", err);
+    if (it)
+        trace_listing("\n\t%s = ko4drPIGetGroups(&err);\n\n", it, nullptr);
+    return it;
+}
+
+/* The child groups of group in list order; refusals as listed_group. */
+extern "C" ko4drGroupsIdT ko4drGroupGetGroups(ko4drGroupIdT group, ko4drErrorT *err)
+{
+    return list_group(
+        group, DRAVIK_ITER_GROUP, [](dravik_group *g) { return g->first_child; },
+        "ko4drGroupGetGroups:", "\n\t%s = ko4drGroupGetGroups(%s, &err);\n\n", error_slot(err));
+}
+
+/* The name entries of group; refusals as listed_group. */
+extern "C" ko4drNamesIdT ko4drGroupGetNames(ko4drGroupIdT group, ko4drErrorT *err)
+{
+    return list_group(
+        group, DRAVIK_ITER_NAME, [](dravik_group *g) { return g->first_name; },
+        "ko4drGroupGetNames:", "\n\t%s = ko4drGroupGetNames(%s, &err);\n\n", error_slot(err));
+}
+
+/* The attributes of group in creation order; refusals as listed_group. */
+extern "C" ko4drAttrsIdT ko4drGroupGetAttrs(ko4drGroupIdT group, ko4drErrorT *err)
+{
+    return list_group(
+        group, DRAVIK_ITER_ATTR, [](dravik_group *g) { return g->first_attr; },
+        "ko4drGroupGetAttrs:", "\n\t%s = ko4drGroupGetAttrs(%s, &err);\n\n", error_slot(err));
+}
+
+/* The defines of group in creation order; refusals as listed_group. */
+extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT *err)
+{
+    return list_group(
+        group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return g->first_define; },
+        "ko4drGroupGetDefines:", "\n\t%s = ko4drGroupGetDefines(%s, &err);\n\n",
+        error_slot(err));
+}
+
+/* The values of a complex attribute in the order added. Check mode: not an
+ * attribute, KO4DR_INVALID_OBJECTTYPE; a simple one, KO4DR_INVALID_ATTRTYPE.
+ * In every mode a handle without a record, or any attribute handle once the
+ * store is closed (its record is gone), gives KO4DR_OID_NOT_USABLE, checked
+ * before the attribute type. Each refusal returns null, reported in debug
+ * mode, and is not recorded. */
+extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErrorT *err)
+{
+    static const char fn[] = "ko4drComplexAttrGetValues:";
+    err = error_slot(err);
+    if (!session.nocheck && !is_kind(attr, KO4DR_ATTR)) {
+        fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
+        return nullptr;
+    }
+    dravik_attr *a = attr_of(attr);
+    if (!a || !store_open()) {
+        fail(err, KO4DR_OID_NOT_USABLE, fn);
+        return nullptr;
+    }
+    if (!session.nocheck && a->attr_type != KO4DR_COMPLEX) {
+        fail(err, KO4DR_INVALID_ATTRTYPE, fn);
+        return nullptr;
+    }
+    dravik_iterator *it = open_iterator(DRAVIK_ITER_VAL, a->first_value, fn, err);
+    if (it)
+        trace_listing("\n\t%s = ko4drComplexAttrGetValues(%s, &err);\n\n", it, &attr);
+    return it;
+}
+
+/* ---- Next-calls ------------------------------------------------------- */
+
+/* The next group of a GROUP iterator, or the null handle at the end. */
+extern "C" ko4drGroupIdT ko4drIterNextGroup(ko4drGroupsIdT iter, ko4drErrorT *err)
+{
+    return next_handle<dravik_group>(iter, DRAVIK_ITER_GROUP, KO4DR_GROUP, "ko4drIterNextGroup",
+                                     "ko4drIterNextGroup:", error_slot(err));
+}
+
+/* The next attribute of an ATTR iterator, or the null handle at the end. */
+extern "C" ko4drAttrIdT ko4drIterNextAttr(ko4drAttrsIdT iter, ko4drErrorT *err)
+{
+    return next_handle<dravik_attr>(iter, DRAVIK_ITER_ATTR, KO4DR_ATTR, "ko4drIterNextAttr",
+                                    "ko4drIterNextAttr:", error_slot(err));
+}
+
+/* The next define of a DEFINE iterator, or the null handle at the end. */
+extern "C" ko4drDefineIdT ko4drIterNextDefine(ko4drDefinesIdT iter, ko4drErrorT *err)
+{
+    return next_handle<dravik_define>(iter, DRAVIK_ITER_DEFINE, KO4DR_DEFINE,
+                                      "ko4drIterNextDefine", "ko4drIterNextDefine:",
+                                      error_slot(err));
+}
+
+/* The next plain name of a NAME iterator: null for a placeholder entry and
+ * at the end (KO4DR_NO_ERROR); null with KO4DR_INVALID_OBJECTTYPE for an
+ * iterator of another kind in check mode. Recorded before the work. */
+extern "C" ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drIterNextName(%s,&err);\n\n", trace::iter(iter));
+    Use use = use_of(iter, DRAVIK_ITER_NAME, "ko4drIterNextName:", err);
+    if (use == Use::refused)
+        return nullptr;
+    *err = KO4DR_NO_ERROR;
+    dravik_name_entry *n = use == Use::walk ? advance<dravik_name_entry>(iter) : nullptr;
+    return n && n->key ? n->key + n->name_offset : nullptr;
+}
+
+/* The next value of a VAL iterator through the outputs: the value type and
+ * the output of that type get the value, every other output is cleared; at
+ * the end the type is KO4DR_UNDEFINED_VALUETYPE and all are cleared (both
+ * KO4DR_NO_ERROR). An iterator of another kind in check mode gives
+ * KO4DR_INVALID_OBJECTTYPE, clears the outputs and leaves the type output
+ * unchanged. Null outputs are skipped. Recorded before the work. */
+extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *value_type,
+                                          ko4drInt32T *int_value, ko4drFloat64T *float_value,
+                                          ko4drStringT *string_value,
+                                          ko4drBooleanT *boolean_value,
+                                          ko4drExprT **expr_value, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drIterNextComplexValue(%s,&type,&intgr,&float64,&string,&boolval,"
+                    "&expr,&err);\n\n",
+                    trace::iter(iter));
+    Use use = use_of(iter, DRAVIK_ITER_VAL, "ko4drIterNextComplexValue:", err);
+    put(int_value, 0);
+    put(float_value, 0.0);
+    put<ko4drStringT>(string_value, nullptr);
+    put(boolean_value, 0);
+    put<ko4drExprT *>(expr_value, nullptr);
+    if (use == Use::refused)
+        return;
+    *err = KO4DR_NO_ERROR;
+    dravik_value_entry *v = use == Use::walk ? advance<dravik_value_entry>(iter) : nullptr;
+    if (!v) {
+        put(value_type, KO4DR_UNDEFINED_VALUETYPE);
+        return;
+    }
+    put(value_type, reported_type(v->kind));
+    switch (v->kind) {
+    case DRAVIK_KIND_STRING: put(string_value, v->v.s); break;
+    case DRAVIK_KIND_FLOAT: put(float_value, v->v.d); break;
+    case DRAVIK_KIND_BOOLEAN: put(boolean_value, v->v.i); break;
+    case DRAVIK_KIND_INT: put(int_value, v->v.i); break;
+    case DRAVIK_KIND_EXPR: put(expr_value, v->v.e); break;
+    default: break;
+    }
+}
+
+/* ---- Quit ------------------------------------------------------------- */
+
+/* Frees an iterator and takes it off its kind's counter; KO4DR_NO_ERROR.
+ * A null, already freed or foreign pointer is ignored. Recorded first. */
+extern "C" void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    if (trace::on())
+        trace::call("\n\tko4drIterQuit(%s,&err);\n\n", trace::iter(iter));
+    if (dravik_iterator_is_valid(iter)) {
+        session.iter_counts[iter->kind]--;
+        dravik_iterator_free(iter);
+    }
+    *err = KO4DR_NO_ERROR;
+}
