@@ -67,15 +67,21 @@ bool FixedPool::contains(const void *p) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
     size_t bytes = per_slab_ * object_size_;
+    auto in_slab = [&](const char *slab) {
+        uintptr_t base = reinterpret_cast<uintptr_t>(slab);
+        return a >= base && a < base + bytes && (a - base) % object_size_ == 0;
+    };
+    if (last_hit_ && in_slab(last_hit_)) /* lookups come in runs on one slab */
+        return true;
     auto it = std::upper_bound(slabs_.begin(), slabs_.end(), p,
                                [](const void *x, const char *s) {
                                    return reinterpret_cast<uintptr_t>(x) <
                                           reinterpret_cast<uintptr_t>(s);
                                });
-    if (it == slabs_.begin())
+    if (it == slabs_.begin() || !in_slab(*(it - 1)))
         return false;
-    uintptr_t base = reinterpret_cast<uintptr_t>(*(it - 1));
-    return a < base + bytes && (a - base) % object_size_ == 0;
+    last_hit_ = *(it - 1);
+    return true;
 }
 
 bool FixedPool::trim()
@@ -85,6 +91,7 @@ bool FixedPool::trim()
     for (char *s : slabs_)
         my_free(s);
     slabs_.clear();
+    last_hit_ = nullptr;
     bump_ = bump_end_ = nullptr;
     free_list_ = nullptr;
     return true;

@@ -42,6 +42,7 @@ private:
     size_t object_size_;
     size_t per_slab_;
     std::vector<char *> slabs_; /* sorted by address */
+    mutable char *last_hit_ = nullptr; /* slab of the last contains() hit */
     char *bump_ = nullptr;      /* next never-used slot of the newest slab */
     char *bump_end_ = nullptr;
     FreeNode *free_list_ = nullptr;
