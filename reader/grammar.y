@@ -1,0 +1,226 @@
+/* The grammar of library files: one top-level group of nested groups,
+ * simple and complex attributes, defines and define groups. Objects are
+ * created by the actions as soon as they are recognised; since the parser
+ * reads one token ahead, where an action sits in a rule decides which
+ * line and comment its object receives. No error recovery: the first
+ * syntax error ends the parse. */
+
+%require "3.6"
+%define api.pure full
+%define api.prefix {dravik_reader_}
+%define api.token.prefix {TOK_}
+%expect 0
+
+%code requires {
+#include "reader_build.h"
+}
+
+%code {
+#include "reader_lexer.h"
+
+namespace {
+
+using namespace dravik::reader;
+
+/* The lexer's next token, with its value moved into the parser's. */
+int dravik_reader_lex(DRAVIK_READER_STYPE *lval)
+{
+    TokenValue v;
+    int kind = lexer_next(&v);
+    if (kind == kNum)
+        lval->num = Number{v.is_float, v.i, v.d};
+    else if (kind == kString || kind == kIdent)
+        lval->text = v.text;
+    return kind;
+}
+
+void dravik_reader_error(const char *message)
+{
+    build_syntax_error(message);
+}
+
+} // namespace
+}
+
+%union {
+    dravik::reader::Number num;
+    const char *text;
+    dravik::reader::ValueNode *node;
+    dravik::reader::ValueList list;
+    dravik::reader::Head *head;
+    ko4drExprT *expr;
+}
+
+/* The lexer's token numbers (reader_lexer.h); checked below. */
+%token COMMA 258 SEMI 259 LPAR 260 RPAR 261 LCURLY 262 RCURLY 263 COLON 264 EQ 265
+%token PLUS 266 MINUS 267 MULT 268 DIV 269
+%token KW_DEFINE 270 KW_DEFINE_GROUP 271 KW_TRUE 272 KW_FALSE 273
+%token <num> NUM 274
+%token <text> STRING 275 IDENT 276
+
+%left PLUS MINUS
+%left MULT DIV
+%precedence UNARY
+
+%type <text> name
+%type <node> param attr_value
+%type <list> param_list
+%type <head> head
+%type <expr> expr
+
+%destructor { free_nodes($$); } <node>
+%destructor { free_nodes($$.first); } <list>
+%destructor { head_free($$); } <head>
+%destructor { expr_free($$); } <expr>
+
+%%
+
+file
+    : { build_start(); } group
+    ;
+
+/* The same creation in two mid-rule actions, so that the parser reads the
+ * token after "{" before creating the group. */
+group
+    : head LCURLY { if (!group_begin($1)) YYABORT; } statements RCURLY { group_end($1); }
+    | head LCURLY { if (!group_begin($1)) YYABORT; } RCURLY { group_end($1); }
+    ;
+
+statements
+    : statement
+    | statements statement
+    ;
+
+statement
+    : simple_attr
+    | complex_attr
+    | define_stmt
+    | define_group_stmt
+    | group
+    ;
+
+simple_attr
+    : IDENT COLON attr_value
+        {
+            ValueNode *value = $3;
+            $3 = nullptr;
+            if (!simple_attr($1, value, false))
+                YYABORT;
+        }
+      SEMI
+    | IDENT COLON attr_value { if (!simple_attr($1, $3, false)) YYABORT; }
+    | IDENT EQ attr_value
+        {
+            ValueNode *value = $3;
+            $3 = nullptr;
+            if (!simple_attr($1, value, true))
+                YYABORT;
+        }
+      SEMI
+    ;
+
+complex_attr
+    : head SEMI { if (!complex_attr($1)) YYABORT; }
+    | head { if (!complex_attr($1)) YYABORT; }
+    ;
+
+head
+    : IDENT LPAR { lexer.head_args = true; } param_list RPAR
+        {
+            lexer.head_args = false;
+            $$ = head_make($1, $4.first);
+            if (!$$) {
+                free_nodes($4.first);
+                YYABORT;
+            }
+        }
+    | IDENT LPAR RPAR
+        {
+            $$ = head_make($1, nullptr);
+            if (!$$)
+                YYABORT;
+        }
+    ;
+
+param_list
+    : param { $$ = list_of($1); }
+    | param_list COMMA param { $$ = list_append($1, $3); }
+    | param_list param { $$ = list_append($1, $2); }
+    ;
+
+define_stmt
+    : KW_DEFINE LPAR name COMMA name COMMA name RPAR SEMI
+        { if (!define_stmt($3, $5, $7)) YYABORT; }
+    ;
+
+define_group_stmt
+    : KW_DEFINE_GROUP LPAR name COMMA name RPAR SEMI
+        { if (!define_stmt($3, $5, nullptr)) YYABORT; }
+    ;
+
+name
+    : STRING
+    | IDENT
+    ;
+
+param
+    : NUM { if (!($$ = node_number($1))) YYABORT; }
+    | name { if (!($$ = node_string($1))) YYABORT; }
+    | name COLON name { if (!($$ = node_joined($1, $3))) YYABORT; }
+    | KW_TRUE { if (!($$ = node_boolean(1))) YYABORT; }
+    | KW_FALSE { if (!($$ = node_boolean(0))) YYABORT; }
+    ;
+
+attr_value
+    : STRING { if (!($$ = node_string($1))) YYABORT; }
+    | KW_TRUE { if (!($$ = node_boolean(1))) YYABORT; }
+    | KW_FALSE { if (!($$ = node_boolean(0))) YYABORT; }
+    | expr { if (!($$ = expr_value($1))) YYABORT; }
+    ;
+
+expr
+    : expr PLUS expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_ADD, $1, $3))) YYABORT; }
+    | expr MINUS expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_SUB, $1, $3))) YYABORT; }
+    | expr MULT expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_MUL, $1, $3))) YYABORT; }
+    | expr DIV expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_DIV, $1, $3))) YYABORT; }
+    | LPAR expr RPAR { if (!($$ = expr_unary(KO4DR_EXPR_OP_PAREN, $2))) YYABORT; }
+    | MINUS expr %prec UNARY { if (!($$ = expr_unary(KO4DR_EXPR_OP_SUB, $2))) YYABORT; }
+    | PLUS expr %prec UNARY { if (!($$ = expr_unary(KO4DR_EXPR_OP_ADD, $2))) YYABORT; }
+    | NUM { if (!($$ = expr_number($1))) YYABORT; }
+    | IDENT { if (!($$ = expr_ident($1))) YYABORT; }
+    ;
+
+%%
+
+namespace {
+
+constexpr bool same_number(int grammar, int lexer)
+{
+    return grammar == lexer;
+}
+
+using namespace dravik::reader;
+
+static_assert(same_number(TOK_DRAVIK_READER_error, kError) &&
+              same_number(TOK_COMMA, kComma) &&
+              same_number(TOK_SEMI, kSemi) &&
+              same_number(TOK_LPAR, kLpar) &&
+              same_number(TOK_RPAR, kRpar) &&
+              same_number(TOK_LCURLY, kLcurly) &&
+              same_number(TOK_RCURLY, kRcurly) &&
+              same_number(TOK_COLON, kColon) &&
+              same_number(TOK_EQ, kEq) &&
+              same_number(TOK_PLUS, kPlus) &&
+              same_number(TOK_MINUS, kMinus) &&
+              same_number(TOK_MULT, kMult) &&
+              same_number(TOK_DIV, kDiv) &&
+              same_number(TOK_KW_DEFINE, kKwDefine) &&
+              same_number(TOK_KW_DEFINE_GROUP, kKwDefineGroup) &&
+              same_number(TOK_KW_TRUE, kKwTrue) &&
+              same_number(TOK_KW_FALSE, kKwFalse) &&
+              same_number(TOK_NUM, kNum) &&
+              same_number(TOK_STRING, kString) &&
+              same_number(TOK_IDENT, kIdent),
+              "the grammar's token numbers are the lexer's");
+
+} // namespace

@@ -1,0 +1,554 @@
+/* The lexer's normal state and its interface. At each position the rule
+ * matching the longest text wins and, at equal length, the rule listed
+ * first; the rules are written out by hand over a 256-entry character class
+ * table, so that the common tokens cost one table loop each. The quoted
+ * string, comment and include states are in lexer_text.cpp. */
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+#include "lexer_state.h"
+
+namespace dravik::reader {
+
+LexerShared lexer;
+
+namespace detail {
+
+Scanner sc;
+
+/* ---- Helpers -------------------------------------------------------------- */
+
+bool more(const char *&p)
+{
+    switch (input_refill(sc.in, p)) {
+    case Refill::More:
+        return true;
+    case Refill::NoMemory:
+        sc.out_of_memory = true;
+        return false;
+    case Refill::End:
+        break;
+    }
+    return false;
+}
+
+const char *intern_text(const char *s, size_t len)
+{
+    const char *t = dravik::intern_len(s, len);
+    if (!t)
+        sc.out_of_memory = true;
+    return t;
+}
+
+static const char *file_name_text()
+{
+    return lexer.file_name ? lexer.file_name : "";
+}
+
+void echo(char c)
+{
+    std::fputc((unsigned char)c, stdout);
+}
+
+namespace {
+
+/* ---- Numbers ---------------------------------------------------------------- */
+
+int32_t integer_value(const char *s, size_t len)
+{
+    size_t i = 0;
+    bool negative = false;
+    if (s[0] == '+' || s[0] == '-') {
+        negative = s[0] == '-';
+        i = 1;
+    }
+    const int64_t limit = int64_t(1) << 31; /* one beyond the largest value */
+    int64_t v = 0;
+    for (; i < len && v <= limit; i++)
+        v = v * 10 + (s[i] - '0');
+    if (negative)
+        return v >= limit ? INT32_MIN : (int32_t)-v;
+    return v >= limit ? INT32_MAX : (int32_t)v;
+}
+
+double float_value(const char *s, size_t len)
+{
+    const char *b = s[0] == '+' ? s + 1 : s;
+    double d = 0.0;
+    auto r = std::from_chars(b, s + len, d);
+    if (r.ec == std::errc())
+        return d;
+    if (r.ec == std::errc::result_out_of_range) { /* infinity or underflow, as strtod gives */
+        std::string copy(s, len);
+        return std::strtod(copy.c_str(), nullptr);
+    }
+    return 0.0; /* ".", "+." and "-." */
+}
+
+/* ---- Normal state: words ---------------------------------------------------- */
+
+enum Rule {
+    R_PLUS,
+    R_MINUS,
+    R_COLON,
+    R_INCLUDE,
+    R_NUM,
+    R_BUS,
+    R_DEFINE,
+    R_DEFINE_GROUP,
+    R_TRUE,
+    R_FALSE,
+    R_IDENT,
+};
+
+struct Match {
+    int rule;
+    size_t len;
+    const char *furthest; /* last byte looked at; the sentinel means "read more" */
+    bool is_float;
+};
+
+bool equal_nocase(const char *s, const char *lower, size_t len)
+{
+    for (size_t i = 0; i < len; i++) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+/* The longest rule at s, which holds an identifier character or ":". */
+Match match_word(const char *s)
+{
+    const unsigned char c = (unsigned char)*s;
+    const uint16_t first = kTables.cls[c];
+    const char *q = s;
+    while (cls(q) & C_BOTH)
+        q++;
+    const char *id_end = q;
+    while (cls(id_end) & C_ID)
+        id_end++;
+    const char *far = id_end;
+    const size_t id_len = (size_t)(id_end - s);
+
+    size_t bus_len = 0;
+    if ((first & C_BUS) && !(first & C_DIGIT)) {
+        const char *b = q;
+        while (cls(b) & C_BUS)
+            b++;
+        far = std::max(far, b);
+        if (cls(b) & C_OPEN) {
+            const char *r = b + 1;
+            while (cls(r) & C_INNER)
+                r++;
+            far = std::max(far, r);
+            if (r > b + 1 && (cls(r) & C_CLOSE))
+                bus_len = (size_t)(r + 1 - s);
+        }
+    }
+
+    size_t num_len = 0;
+    bool is_float = false;
+    if (first & C_NUMSTART) {
+        const char *n = s;
+        if (*n == '+' || *n == '-')
+            n++;
+        const char *digits = n;
+        while (cls(n) & C_DIGIT)
+            n++;
+        bool mantissa = n > digits;
+        if (*n == '.') {
+            n++;
+            while (cls(n) & C_DIGIT)
+                n++;
+            mantissa = true;
+            is_float = true;
+        }
+        const char *stop = n;
+        if (mantissa) {
+            if (*n == 'e' || *n == 'E') {
+                const char *e = n + 1;
+                if (*e == '+' || *e == '-')
+                    e++;
+                if (cls(e) & C_DIGIT) {
+                    while (cls(e) & C_DIGIT)
+                        e++;
+                    n = e;
+                    is_float = true;
+                }
+                stop = e;
+            }
+            num_len = (size_t)(n - s);
+        }
+        far = std::max(far, stop);
+    }
+
+    int keyword = -1;
+    size_t include_len = 0;
+    switch (id_len) {
+    case 4:
+        if (equal_nocase(s, "true", 4))
+            keyword = R_TRUE;
+        break;
+    case 5:
+        if (equal_nocase(s, "false", 5))
+            keyword = R_FALSE;
+        break;
+    case 6:
+        if (std::memcmp(s, "define", 6) == 0)
+            keyword = R_DEFINE;
+        break;
+    case 12:
+        if (std::memcmp(s, "define_group", 12) == 0) {
+            keyword = R_DEFINE_GROUP;
+        } else if (std::memcmp(s, "include_file", 12) == 0) {
+            const char *r = s + 12;
+            while (cls(r) & C_BLANK)
+                r++;
+            far = std::max(far, r);
+            if (*r == '(')
+                include_len = (size_t)(r + 1 - s);
+        }
+        break;
+    default:
+        break;
+    }
+
+    /* Rule order; only a strictly longer match displaces an earlier rule. */
+    Match m{R_IDENT, 0, far, is_float};
+    auto consider = [&m](int rule, size_t len) {
+        if (len > m.len) {
+            m.rule = rule;
+            m.len = len;
+        }
+    };
+    if (c == '+')
+        consider(R_PLUS, 1);
+    else if (c == '-')
+        consider(R_MINUS, 1);
+    else if (c == ':')
+        consider(R_COLON, 1);
+    consider(R_INCLUDE, include_len);
+    consider(R_NUM, num_len);
+    consider(R_BUS, bus_len);
+    if (keyword >= 0)
+        consider(keyword, id_len);
+    consider(R_IDENT, id_len);
+    return m;
+}
+
+/* COLON, with the spacing error for a colon without a blank before it. */
+int colon(bool blank_before)
+{
+    if (!blank_before && !lexer.head_args)
+        std::printf("Error: space must precede Colon (:) at line %d\n", lexer.line);
+    return token(kColon);
+}
+
+/* A bus-style name: STRING, or IDENT "values" followed by the queued
+ * LPAR, STRING (the text between the brackets) and RPAR. */
+int bus_name(const char *s, size_t len, TokenValue *v)
+{
+    if (len > 7 && std::memcmp(s, "values(", 7) == 0) {
+        v->text = intern_text(s, 6);
+        TokenValue inner{0, 0, 0.0, intern_text(s + 7, len - 8)};
+        TokenValue none{0, 0, 0.0, nullptr};
+        lexer_queue_push(kLpar, none);
+        lexer_queue_push(kString, inner);
+        lexer_queue_push(kRpar, none);
+        return token(kIdent);
+    }
+    v->text = intern_text(s, len);
+    return token(kString);
+}
+
+/* Applies the rule m matched at s (the scan position is already past it). */
+int word(const Match &m, const char *s, TokenValue *v)
+{
+    switch (m.rule) {
+    case R_PLUS:
+        return token(kPlus);
+    case R_MINUS:
+        return token(kMinus);
+    case R_COLON:
+        return colon(false);
+    case R_INCLUDE:
+        sc.mode = Mode::Include;
+        sc.resolved.clear();
+        return kContinue;
+    case R_NUM:
+        v->is_float = m.is_float;
+        if (m.is_float) {
+            v->d = float_value(s, m.len);
+            v->i = 0;
+        } else {
+            v->i = integer_value(s, m.len);
+            v->d = 0.0;
+        }
+        return token(kNum);
+    case R_BUS:
+        return bus_name(s, m.len, v);
+    case R_DEFINE:
+        return token(kKwDefine);
+    case R_DEFINE_GROUP:
+        return token(kKwDefineGroup);
+    case R_TRUE:
+        return token(kKwTrue);
+    case R_FALSE:
+        return token(kKwFalse);
+    default:
+        v->text = intern_text(s, m.len);
+        return token(kIdent);
+    }
+}
+
+} // namespace
+
+/* ---- Normal state ----------------------------------------------------------- */
+
+/* Scans from the current position to the next token of the normal state;
+ * kContinue when the state changed first. */
+int scan_normal(TokenValue *v)
+{
+    Input &in = sc.in;
+    const char *p = in.cur;
+    for (;;) {
+        switch (kTables.start[(unsigned char)*p]) {
+        case S_WORD:
+        case S_COLON: {
+            Match m = match_word(p);
+            if (m.furthest >= in.end && more(p))
+                continue;
+            in.cur = const_cast<char *>(p + m.len);
+            return word(m, p, v);
+        }
+        case S_BLANK:
+        case S_NEWLINE:
+        case S_CR:
+            /* layout runs (indentation, line ends) in one loop */
+            for (;;) {
+                const char c = *p;
+                if (c == ' ' || c == '\t') {
+                    if (p[1] == ':') {
+                        in.cur = const_cast<char *>(p + 2);
+                        return colon(true);
+                    }
+                    if (p + 1 == in.end)
+                        break; /* what follows the blank is not read yet */
+                    p++;
+                } else if (c == '\n') {
+                    lexer.line++;
+                    p++;
+                } else if (c == '\r') {
+                    p++;
+                } else {
+                    break;
+                }
+            }
+            if ((*p == ' ' || *p == '\t') && !more(p))
+                p++; /* a blank at the end of the file */
+            continue;
+        case S_SEMI: {
+            const char *q = p + 1;
+            while (cls(q) & C_SEMIRUN)
+                q++;
+            if (q == in.end && more(p))
+                continue;
+            in.cur = const_cast<char *>(q);
+            return token(kSemi);
+        }
+        case S_RCURLY: {
+            const char *q = p + 1;
+            while (cls(q) & C_BLANK)
+                q++;
+            if (q == in.end && more(p))
+                continue;
+            if (*q == ';')
+                q++;
+            in.cur = const_cast<char *>(q);
+            return token(kRcurly);
+        }
+        case S_COMMA:
+            in.cur = const_cast<char *>(p + 1);
+            return token(kComma);
+        case S_LPAR:
+            in.cur = const_cast<char *>(p + 1);
+            return token(kLpar);
+        case S_RPAR:
+            in.cur = const_cast<char *>(p + 1);
+            return token(kRpar);
+        case S_EQ:
+            in.cur = const_cast<char *>(p + 1);
+            return token(kEq);
+        case S_MULT:
+            in.cur = const_cast<char *>(p + 1);
+            return token(kMult);
+        case S_LCURLY:
+            if (lexer.line != lexer.last_token_line)
+                std::printf("Warning: line %d: Opening Curly must be on same line as group "
+                            "declaration!\n",
+                            lexer.line);
+            in.cur = const_cast<char *>(p + 1);
+            return kLcurly;
+        case S_SLASH:
+            if (p + 1 == in.end && more(p))
+                continue;
+            if (p[1] == '*') {
+                in.cur = const_cast<char *>(p + 2);
+                begin_comment();
+                return kContinue;
+            }
+            in.cur = const_cast<char *>(p + 1);
+            return token(kDiv);
+        case S_QUOTE:
+            in.cur = const_cast<char *>(p + 1);
+            sc.mode = Mode::String;
+            sc.qprefix.clear();
+            return kContinue;
+        case S_BACKSLASH: {
+            if (p + 1 == in.end && more(p))
+                continue;
+            if (p[1] == '\n') {
+                lexer.line++;
+                p += 2;
+                continue;
+            }
+            if (cls(p + 1) & C_BLANK) {
+                const char *q = p + 2;
+                while (cls(q) & C_BLANK)
+                    q++;
+                if (q == in.end && more(p))
+                    continue;
+                if (*q == '\n') {
+                    std::printf("ERROR-- %s:%d -- Continuation char followed by spaces or tabs!\n\n",
+                                file_name_text(), lexer.line);
+                    lexer.line++;
+                    p = q + 1;
+                    continue;
+                }
+            }
+            echo('\\');
+            p++;
+            continue;
+        }
+        case S_NUL:
+            if (p < in.end) { /* a NUL byte of the text */
+                echo('\0');
+                p++;
+                continue;
+            }
+            if (more(p))
+                continue;
+            return at_end(p);
+        default:
+            echo(*p);
+            p++;
+            continue;
+        }
+    }
+}
+
+/* The next token in whichever state the lexer is in. */
+static int scan(TokenValue *v)
+{
+    for (;;) {
+        int t = kContinue;
+        switch (sc.mode) {
+        case Mode::Normal: t = scan_normal(v); break;
+        case Mode::String: t = scan_string(v); break;
+        case Mode::Comment: t = scan_comment(); break;
+        case Mode::Include: t = scan_include(); break;
+        }
+        if (sc.out_of_memory)
+            return kError;
+        if (t != kContinue)
+            return t;
+    }
+}
+
+} // namespace detail
+
+using namespace detail;
+
+/* ---- Interface -------------------------------------------------------------- */
+
+bool lexer_queue_push(int kind, const TokenValue &v)
+{
+    if (sc.queue_count >= 9) {
+        std::fputs("Token Queue Stack Overflow-- notify program maintainers!\n", stdout);
+        return false;
+    }
+    sc.queue[(sc.queue_head + sc.queue_count) % 10] = Queued{kind, v};
+    sc.queue_count++;
+    return true;
+}
+
+int lexer_next(TokenValue *v)
+{
+    if (sc.queue_count > 0) {
+        const Queued &q = sc.queue[sc.queue_head];
+        sc.queue_head = (sc.queue_head + 1) % 10;
+        sc.queue_count--;
+        *v = q.value;
+        return q.kind;
+    }
+    if (sc.out_of_memory)
+        return kError;
+    int t = scan(v);
+    if (t != kEnd && t != kError && !lexer.pending.empty())
+        lexer.statement_started = true;
+    return t;
+}
+
+void lexer_finish()
+{
+    if (sc.depth == 1) {
+        std::fclose(sc.in.file);
+        sc.in.file = nullptr;
+        std::swap(sc.in, sc.outer);
+        sc.depth = 0;
+    }
+    input_release(sc.in);
+    input_release(sc.outer);
+    sc.queue_count = 0;
+    sc.queue_head = 0;
+}
+
+void lexer_start(FILE *f, const char *file_name)
+{
+    lexer_finish();
+    lexer.line = 1;
+    lexer.last_token_line = 0;
+    lexer.file_name = file_name;
+    lexer.head_args = false;
+    lexer.statement_started = false;
+    lexer.comment_overflow = false;
+    lexer.pending.clear();
+    lexer.deferred.clear();
+    sc.mode = Mode::Normal;
+    sc.resolved.clear();
+    sc.qprefix.clear();
+    sc.target = &lexer.pending;
+    sc.run_open = false;
+    sc.in_tail = false;
+    sc.stars = 0;
+    sc.out_of_memory = input_attach(sc.in, f) == Refill::NoMemory;
+}
+
+bool lexer_out_of_memory()
+{
+    return sc.out_of_memory;
+}
+
+void lexer_set_block_size(size_t bytes)
+{
+    input_block_size = bytes > 0 ? bytes : 1;
+}
+
+} // namespace dravik::reader

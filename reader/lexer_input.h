@@ -1,0 +1,62 @@
+/* Block input of the lexer and the search for included files. Internal to
+ * the reader. */
+#ifndef DRAVIK_READER_LEXER_INPUT_H
+#define DRAVIK_READER_LEXER_INPUT_H
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace dravik::reader {
+
+/* Zero bytes kept after the sentinel, so that a word-sized load at any
+ * position up to the sentinel stays inside the buffer. */
+constexpr size_t kInputPadding = 8;
+
+/* The buffered text of one input file. The bytes [buf, end) are the text
+ * read so far that the scanner has not dropped; *end is always a NUL byte,
+ * a sentinel that stops every scanning loop, so the scanner tests for the
+ * end of the data only where it meets a NUL; kInputPadding more zero bytes
+ * follow it. A token that runs into the sentinel is rescanned from its
+ * start once more text has been read. */
+struct Input {
+    FILE *file = nullptr;
+    char *buf = nullptr;
+    size_t cap = 0; /* bytes of text the buffer can hold (plus sentinel and padding) */
+    char *cur = nullptr; /* where scanning goes on */
+    char *end = nullptr;
+    bool eof = true; /* nothing more can be read from file */
+};
+
+enum class Refill { More, End, NoMemory };
+
+/* Initial buffer size, the size of the reads (default 1 MiB). */
+extern size_t input_block_size;
+
+/* Makes in scan f from its start, reusing in's buffer. NoMemory when no
+ * buffer can be had; in is then empty and at its end. */
+Refill input_attach(Input &in, FILE *f);
+
+/* Fills the buffer with the next bytes of the file, keeping the unscanned
+ * bytes from keep on at its start; keep is updated to their new address.
+ * The buffer doubles only when the kept bytes fill more than half of it (a
+ * token longer than half a block). End when nothing more could be read
+ * (the kept bytes are still moved and keep updated), NoMemory when the
+ * buffer could not grow. A read error prints "input in flex scanner
+ * failed" on standard error and ends the process with status 2. */
+Refill input_refill(Input &in, const char *&keep);
+
+/* Frees the buffer; does not close the file. */
+void input_release(Input &in);
+
+/* The path an include directive naming name opens: name with leading and
+ * trailing double quotes, blanks and tabs removed, if that file exists;
+ * otherwise the first existing candidate "element/name" over the elements
+ * of DRAVIK_PARSER_SEARCH_PATH (split at ":", one trailing "/" or "\"
+ * dropped from each); otherwise the stripped name. */
+std::string resolve_include_path(std::string_view name);
+
+} // namespace dravik::reader
+
+#endif

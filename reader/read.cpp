@@ -1,0 +1,95 @@
+/* The read entry: loads one library file into the object store. It turns
+ * nocheck mode on for the read (and off afterwards), suspends tracing,
+ * starts the lexer and the grammar afresh and turns the outcome into an
+ * error code. */
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "internal.h"
+#include "reader_build.h"
+#include "reader_grammar.hpp"
+#include "reader_lexer.h"
+#include "tracer.h"
+
+using namespace dravik;
+
+namespace {
+
+/* Bytes of library text per distinct text entered in the string table:
+ * typical libraries have about one per 100 bytes; the estimate errs on
+ * the side of room, since a rehash late in a large read costs more than
+ * the index slots it saves. */
+constexpr long kBytesPerText = 64;
+
+/* Grows the string table's index once for the texts a file of f's size
+ * is likely to add, instead of doubling it repeatedly while reading (each
+ * doubling rehashes every text stored so far). Never shrinks it. */
+void reserve_texts(FILE *f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || !session.strings)
+        return;
+    long long expected = (long long)session.strings->index.count + st.st_size / kBytesPerText;
+    if (expected > INT32_MAX / 2)
+        expected = INT32_MAX / 2;
+    if (expected * 4 > (long long)(session.strings->index.mask + 1) * 3)
+        dravik_strtab_resize_index(session.strings, (int32_t)expected);
+}
+
+} // namespace
+
+/* Reads the library file at file_name (kept by reference as the file name
+ * of the objects read from it). Results: KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR
+ * when the grammar reported a syntax error (what was read before it stays
+ * in the store); KO4DR_INVALID_NAME when the file cannot be opened, after
+ * printing "dravik_parse: " and the system's reason on standard error;
+ * KO4DR_PIINIT_NOT_CALLED when the store is not open;
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory ran out (the read stops there).
+ * Nocheck mode is off afterwards in every case. Ends the process for an
+ * include nested in an included file (status 1) or a failing read (2). */
+extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    reader::lexer.file_name = file_name;
+    *err = KO4DR_NO_ERROR;
+    if (trace::on())
+        trace::call("\n\tko4drReadDravikFile(%s,&err);\n\n", trace::text(file_name));
+    trace::Suspend suspend;
+    ko4drPISetNocheckMode(err);
+    if (!store_open()) { /* nowhere to put what is read */
+        ko4drPIUnSetNocheckMode(err);
+        *err = KO4DR_PIINIT_NOT_CALLED;
+        return;
+    }
+    reader::build_reset();
+    FILE *f = file_name ? std::fopen(file_name, "r") : nullptr;
+    if (!f) {
+        int reason = file_name ? errno : EINVAL;
+        std::fprintf(stderr, "dravik_parse: %s\n", std::strerror(reason));
+        ko4drPIUnSetNocheckMode(err);
+        *err = KO4DR_INVALID_NAME;
+        return;
+    }
+    bool out_of_memory = false;
+    reserve_texts(f);
+    reader::lexer_start(f, file_name);
+    try {
+        dravik_reader_parse();
+    } catch (const std::bad_alloc &) { /* a comment or string buffer could not grow */
+        out_of_memory = true;
+    }
+    out_of_memory = out_of_memory || reader::lexer_out_of_memory() ||
+                    reader::build_out_of_memory();
+    reader::lexer_finish();
+    reader::build_finish();
+    std::fclose(f);
+    ko4drPIUnSetNocheckMode(err);
+    if (reader::build_syntax_errors() != 0)
+        *err = KO4DR_SYNTAX_ERROR;
+    if (out_of_memory)
+        *err = KO4DR_INTERNAL_SYSTEM_ERROR;
+}

@@ -1,0 +1,95 @@
+/* The reader's lexer: turns library text into the tokens of the grammar,
+ * counts lines, collects comments for the objects the grammar creates,
+ * keeps quoted strings verbatim and follows include_file directives. One
+ * lexer per process; the grammar reads and writes a few of its variables
+ * directly (line counter, file name, comment buffers, two flags). */
+#ifndef DRAVIK_READER_LEXER_H
+#define DRAVIK_READER_LEXER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace dravik::reader {
+
+/* Token kinds. The numbers are the grammar's own token numbers: the
+ * grammar declares the same values and checks that they agree. */
+enum Token : int {
+    kEnd = 0,
+    kError = 256, /* scanning cannot go on (memory exhausted) */
+    kComma = 258,
+    kSemi,
+    kLpar,
+    kRpar,
+    kLcurly,
+    kRcurly,
+    kColon,
+    kEq,
+    kPlus,
+    kMinus,
+    kMult,
+    kDiv,
+    kKwDefine,
+    kKwDefineGroup,
+    kKwTrue,
+    kKwFalse,
+    kNum,
+    kString,
+    kIdent
+};
+
+/* The value of a NUM, STRING or IDENT token. Texts are interned. */
+struct TokenValue {
+    int32_t is_float; /* NUM: 1 when d holds the value, 0 when i does */
+    int32_t i;
+    double d;
+    const char *text; /* STRING, IDENT */
+};
+
+/* Longest text a comment buffer holds, in bytes. */
+constexpr size_t kCommentLimit = 1048575;
+
+/* The lexer variables the grammar and the read entry share. */
+struct LexerShared {
+    int32_t line = 1;            /* line counter of the file being scanned */
+    int32_t last_token_line = 0; /* line of the last token (for the "{" warning) */
+    const char *file_name = nullptr; /* file being scanned, as given or resolved */
+    bool head_args = false;          /* inside a head's argument list */
+    bool statement_started = false;  /* a token followed pending comment text */
+    bool comment_overflow = false;   /* the current comment no longer fits */
+    std::string pending;             /* comment for the next object created */
+    std::string deferred;            /* comment met inside a statement */
+};
+
+extern LexerShared lexer;
+
+/* Resets every lexer variable (closing an included file left open by an
+ * interrupted read) and starts scanning f, whose name is file_name (kept by
+ * reference). f stays the caller's to close. */
+void lexer_start(FILE *f, const char *file_name);
+
+/* The next token and, for NUM, STRING and IDENT, its value in *v. Returns
+ * kEnd at the end of the top-level file and kError when memory is
+ * exhausted. May end the process: status 1 for an include nested in an
+ * included file, 2 when reading the input fails. */
+int lexer_next(TokenValue *v);
+
+/* Closes an included file still open and drops the input after a read. */
+void lexer_finish();
+
+/* True after lexer_next returned kError. */
+bool lexer_out_of_memory();
+
+/* Appends a token to the queue that lexer_next drains before scanning.
+ * The queue holds at most 9 tokens; beyond that it prints the overflow
+ * message and drops the token (returns false). */
+bool lexer_queue_push(int kind, const TokenValue &v);
+
+/* Size of the blocks read from the input (default 1 MiB); tests shrink it
+ * so that tokens cross block boundaries. */
+void lexer_set_block_size(size_t bytes);
+
+} // namespace dravik::reader
+
+#endif
