@@ -13,6 +13,7 @@ FixedPool::FixedPool(size_t object_size, size_t slab_bytes)
 {
     object_size_ = (std::max(object_size, sizeof(FreeNode)) + 7) & ~size_t(7);
     per_slab_ = std::max<size_t>(1, slab_bytes / object_size_);
+    divisibility_magic_ = UINT64_MAX / object_size_ + 1;
 }
 
 FixedPool::~FixedPool()
@@ -69,7 +70,9 @@ bool FixedPool::contains(const void *p) const
     size_t bytes = per_slab_ * object_size_;
     auto in_slab = [&](const char *slab) {
         uintptr_t base = reinterpret_cast<uintptr_t>(slab);
-        return a >= base && a < base + bytes && (a - base) % object_size_ == 0;
+        /* offsets are below 2^32, so the one-multiply divisibility test holds */
+        return a >= base && a < base + bytes &&
+               (uint64_t)(a - base) * divisibility_magic_ <= divisibility_magic_ - 1;
     };
     if (last_hit_ && in_slab(last_hit_)) /* lookups come in runs on one slab */
         return true;

@@ -41,6 +41,7 @@ private:
 
     size_t object_size_;
     size_t per_slab_;
+    uint64_t divisibility_magic_; /* tests offset % object_size_ == 0 by one multiply */
     std::vector<char *> slabs_; /* sorted by address */
     mutable char *last_hit_ = nullptr; /* slab of the last contains() hit */
     char *bump_ = nullptr;      /* next never-used slot of the newest slab */
