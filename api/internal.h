@@ -69,6 +69,12 @@ ko4drValueTypeT reported_type(int32_t kind);
  * without trace lines or iterator reports. */
 void close_store();
 
+/* Gives the store an expression tree that the library itself created and
+ * stored as a value (the reader's): an attribute does not own its
+ * expression, so the store destroys such trees when it closes. Out of
+ * memory, the tree stays allocated. */
+void adopt_expression(ko4drExprT *e);
+
 } // namespace dravik
 
 /* ---- Shared by the group, attribute and define functions ------------- */

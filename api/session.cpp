@@ -2,6 +2,8 @@
  * mode flags, the message handler, error texts and the null handle. */
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "internal.h"
 #include "keys.h"
@@ -83,6 +85,27 @@ static void free_ownerless_defines()
     }
 }
 
+/* Trees given to the store by adopt_expression. */
+static std::vector<ko4drExprT *> adopted_expressions;
+
+void adopt_expression(ko4drExprT *e)
+{
+    if (!e)
+        return;
+    try {
+        adopted_expressions.push_back(e);
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+static void destroy_adopted_expressions()
+{
+    ko4drErrorT err;
+    for (ko4drExprT *e : adopted_expressions)
+        ko4drExprDestroy(e, &err);
+    std::vector<ko4drExprT *>().swap(adopted_expressions);
+}
+
 void close_store()
 {
     if (!store_open())
@@ -90,6 +113,7 @@ void close_store()
     while (session.top_first)
         delete_group(session.top_first, &session.top_first, session.top_table,
                      session.define_table);
+    destroy_adopted_expressions(); /* no attribute refers to them any more */
     free_ownerless_defines();
     dravik_hash_destroy_hash_table(session.top_table);
     dravik_hash_destroy_hash_table(session.define_table);

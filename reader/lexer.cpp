@@ -28,6 +28,7 @@ bool more(const char *&p)
         return true;
     case Refill::NoMemory:
         sc.out_of_memory = true;
+        sc.in.eof = true; /* scan no further */
         return false;
     case Refill::End:
         break;
@@ -43,6 +44,7 @@ const char *intern_text(const char *s, size_t len)
     return t;
 }
 
+/* The current file name for messages ("" when none is set). */
 static const char *file_name_text()
 {
     return lexer.file_name ? lexer.file_name : "";
@@ -57,6 +59,8 @@ namespace {
 
 /* ---- Numbers ---------------------------------------------------------------- */
 
+/* The value of an integer number text (an optional sign, then digits),
+ * saturated at the 32-bit limits. */
 int32_t integer_value(const char *s, size_t len)
 {
     size_t i = 0;
@@ -74,6 +78,9 @@ int32_t integer_value(const char *s, size_t len)
     return v >= limit ? INT32_MAX : (int32_t)v;
 }
 
+/* The value of a floating number text as the usual decimal conversion
+ * gives it, infinity for a value beyond the double range; 0.0 for the
+ * texts without digits (".", "+.", "-."). */
 double float_value(const char *s, size_t len)
 {
     const char *b = s[0] == '+' ? s + 1 : s;
@@ -111,6 +118,7 @@ struct Match {
     bool is_float;
 };
 
+/* Whether the len bytes at s spell lower (in lower case) in any case. */
 bool equal_nocase(const char *s, const char *lower, size_t len)
 {
     for (size_t i = 0; i < len; i++) {
@@ -323,7 +331,7 @@ int scan_normal(TokenValue *v)
         case S_WORD:
         case S_COLON: {
             Match m = match_word(p);
-            if (m.furthest >= in.end && more(p))
+            if (refilled(m.furthest, p))
                 continue;
             in.cur = const_cast<char *>(p + m.len);
             return word(m, p, v);
@@ -351,14 +359,14 @@ int scan_normal(TokenValue *v)
                     break;
                 }
             }
-            if ((*p == ' ' || *p == '\t') && !more(p))
+            if ((*p == ' ' || *p == '\t') && !refilled(p + 1, p))
                 p++; /* a blank at the end of the file */
             continue;
         case S_SEMI: {
             const char *q = p + 1;
             while (cls(q) & C_SEMIRUN)
                 q++;
-            if (q == in.end && more(p))
+            if (refilled(q, p))
                 continue;
             in.cur = const_cast<char *>(q);
             return token(kSemi);
@@ -367,7 +375,7 @@ int scan_normal(TokenValue *v)
             const char *q = p + 1;
             while (cls(q) & C_BLANK)
                 q++;
-            if (q == in.end && more(p))
+            if (refilled(q, p))
                 continue;
             if (*q == ';')
                 q++;
@@ -397,7 +405,7 @@ int scan_normal(TokenValue *v)
             in.cur = const_cast<char *>(p + 1);
             return kLcurly;
         case S_SLASH:
-            if (p + 1 == in.end && more(p))
+            if (refilled(p + 1, p))
                 continue;
             if (p[1] == '*') {
                 in.cur = const_cast<char *>(p + 2);
@@ -412,7 +420,7 @@ int scan_normal(TokenValue *v)
             sc.qprefix.clear();
             return kContinue;
         case S_BACKSLASH: {
-            if (p + 1 == in.end && more(p))
+            if (refilled(p + 1, p))
                 continue;
             if (p[1] == '\n') {
                 lexer.line++;
@@ -423,7 +431,7 @@ int scan_normal(TokenValue *v)
                 const char *q = p + 2;
                 while (cls(q) & C_BLANK)
                     q++;
-                if (q == in.end && more(p))
+                if (refilled(q, p))
                     continue;
                 if (*q == '\n') {
                     std::printf("ERROR-- %s:%d -- Continuation char followed by spaces or tabs!\n\n",

@@ -43,8 +43,8 @@ Refill input_attach(Input &in, FILE *f);
  * The buffer doubles only when the kept bytes fill more than half of it (a
  * token longer than half a block). End when nothing more could be read
  * (the kept bytes are still moved and keep updated), NoMemory when the
- * buffer could not grow. A read error prints "input in flex scanner
- * failed" on standard error and ends the process with status 2. */
+ * buffer could not grow. A read error prints the scanner's input-failure
+ * message on standard error and ends the process with status 2. */
 Refill input_refill(Input &in, const char *&keep);
 
 /* Frees the buffer; does not close the file. */

@@ -213,10 +213,23 @@ extern Scanner sc;
 
 /* ---- Steps shared by the state scanners ------------------------------------- */
 
-/* Reads more text, keeping the bytes from p on; p follows them. True when
- * text was added, false at the end of the file (or when memory ran out,
- * which is remembered and ends the scan). */
+/* Reads more text, keeping the bytes from p on; p follows them (also
+ * when nothing more came). True when text was added, false at the end of
+ * the file or when memory ran out (remembered; the input then counts as
+ * ended). Every other pointer into the buffer is stale afterwards. */
 bool more(const char *&p);
+
+/* For a token that starts at p and was scanned up to q: when q is the end
+ * of the text read so far and the file may hold more, reads more and
+ * returns true, and the caller rescans the token from p. False when the
+ * token is complete as scanned. */
+inline bool refilled(const char *q, const char *&p)
+{
+    if (q < sc.in.end || sc.in.eof)
+        return false;
+    more(p);
+    return true;
+}
 
 /* The interned text, or null (remembered as memory exhausted). */
 const char *intern_text(const char *s, size_t len);

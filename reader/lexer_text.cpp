@@ -11,7 +11,7 @@
 
 namespace dravik::reader::detail {
 
-/* ---- Leaving a file ------------------------------------------------------------ */
+/* ---- Included files: nesting and their end ----------------------------------- */
 
 [[noreturn]] void nested_include()
 {
@@ -45,6 +45,9 @@ int at_end(const char *p)
 
 /* ---- Quoted-string state -------------------------------------------------- */
 
+/* Ends the quoted string whose text in the buffer runs from s to q (after
+ * any part carried over from an included file's end): STRING with the
+ * interned text, back in the normal state. */
 static int finish_string(const char *s, const char *q, TokenValue *v)
 {
     if (sc.qprefix.empty()) {
@@ -96,7 +99,7 @@ int scan_string(TokenValue *v)
             continue;
         }
         /* The sentinel, possibly right after a backslash. */
-        if (more(s)) {
+        if (refilled(in.end, s)) {
             q = s;
             lines = 0;
             continue;
@@ -147,6 +150,8 @@ static void comment_append(const char *data, size_t n)
     }
 }
 
+/* Appends the stars held as a count (a run of stars that did not close
+ * the comment). */
 static void comment_stars()
 {
     while (sc.stars > 0) {
@@ -157,12 +162,15 @@ static void comment_stars()
     }
 }
 
+/* Ends the current run of comment text. */
 static void comment_close_run()
 {
     sc.run_open = false;
     sc.in_tail = false;
 }
 
+/* At the closing star and slash: drops the target comment if it
+ * overflowed (with the warning) and returns to the normal state. */
 static void end_comment()
 {
     if (lexer.comment_overflow) {
@@ -245,6 +253,9 @@ int scan_comment()
 
 /* ---- Include state ---------------------------------------------------------- */
 
+/* At the directive's ";": opens the resolved path and continues in it,
+ * saving the including file's position, line and name; a file that cannot
+ * be opened is reported and the directive ignored. */
 static void perform_include()
 {
     if (sc.depth == 1) /* a directive without a file name inside an included file */
@@ -318,7 +329,7 @@ int scan_include()
             }
             break;
         }
-        if (q == in.end && more(p))
+        if (refilled(q, p))
             continue;
         if (sc.depth == 1)
             nested_include();

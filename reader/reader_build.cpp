@@ -4,6 +4,7 @@
  * interface functions, which run in nocheck mode during a read. */
 #include "reader_build.h"
 
+#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal.h"
 #include "names.h"
@@ -496,6 +498,7 @@ void group_end(Head *h)
 
 bool simple_attr(const char *name, ValueNode *value, bool is_var)
 {
+    assert(b.depth > 0); /* statements live inside groups */
     ko4drErrorT err = KO4DR_NO_ERROR;
     ko4drAttrIdT a = ko4drGroupCreateAttr(b.stack[b.depth - 1], name, KO4DR_SIMPLE, &err);
     if (!a.v2) {
@@ -507,7 +510,10 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     set_position(a, lexer.line, lexer.file_name);
     switch (value->kind) {
     case ValueKind::Boolean: ko4drSimpleAttrSetBooleanValue(a, value->v.i, &err); break;
-    case ValueKind::Expr: ko4drSimpleAttrSetExprValue(a, value->v.e, &err); break;
+    case ValueKind::Expr:
+        ko4drSimpleAttrSetExprValue(a, value->v.e, &err);
+        adopt_expression(value->v.e); /* the store frees the trees it read */
+        break;
     case ValueKind::String: ko4drSimpleAttrSetStringValue(a, value->v.s, &err); break;
     case ValueKind::Float: ko4drSimpleAttrSetFloat64Value(a, value->v.d, &err); break;
     case ValueKind::Integer: ko4drSimpleAttrSetInt32Value(a, value->v.i, &err); break;
@@ -520,6 +526,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
 
 bool complex_attr(Head *h)
 {
+    assert(b.depth > 0); /* statements live inside groups */
     ko4drErrorT err = KO4DR_NO_ERROR;
     ko4drAttrIdT a = ko4drGroupCreateAttr(b.stack[b.depth - 1], h->name, KO4DR_COMPLEX, &err);
     if (!a.v2) {
@@ -544,6 +551,7 @@ bool complex_attr(Head *h)
 
 bool define_stmt(const char *name, const char *allowed, const char *value_type)
 {
+    assert(b.depth > 0); /* statements live inside groups */
     ko4drValueTypeT type = KO4DR_UNDEFINED_VALUETYPE;
     if (value_type) {
         std::string_view t(value_type);

@@ -5,6 +5,7 @@
 #define DRAVIK_TEST_READ_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,11 +38,10 @@ protected:
     void TearDown() override
     {
         StoreTest::TearDown();
-        ko4drErrorT ignored;
-        for (ko4drExprT *e : exprs_) /* the store never frees attribute expressions */
-            ko4drExprDestroy(e, &ignored);
         for (const std::string &f : files_)
             std::remove(f.c_str());
+        for (auto d = dirs_.rbegin(); d != dirs_.rend(); ++d)
+            std::remove(d->c_str());
         std::remove(dir_.c_str());
     }
 
@@ -58,6 +58,15 @@ protected:
         }
         files_.push_back(path);
         return *paths_.insert(path).first;
+    }
+
+    /* Creates the directory name inside the test's directory; returns its path. */
+    std::string make_dir(const std::string &name)
+    {
+        std::string path = dir_ + "/" + name;
+        EXPECT_EQ(mkdir(path.c_str(), 0700), 0) << path;
+        dirs_.push_back(path);
+        return path;
     }
 
     /* Reads text as the file t.lib (or name), returning the error code. */
@@ -153,12 +162,7 @@ private:
             return "string(" + std::string(ko4drSimpleAttrGetStringValue(a, &e)) + ")";
         case KO4DR_BOOLEAN:
             return "bool(" + std::to_string(ko4drSimpleAttrGetBooleanValue(a, &e)) + ")";
-        case KO4DR_EXPR: {
-            ko4drExprT *x = ko4drSimpleAttrGetExprValue(a, &e);
-            if (x)
-                exprs_.insert(x);
-            return spell_expr(x);
-        }
+        case KO4DR_EXPR: return spell_expr(ko4drSimpleAttrGetExprValue(a, &e));
         default: return "none";
         }
     }
@@ -243,8 +247,8 @@ private:
         return out + members + "}";
     }
 
-    std::set<ko4drExprT *> exprs_;
     std::vector<std::string> files_;
+    std::vector<std::string> dirs_;
     std::set<std::string> paths_;
 };
 

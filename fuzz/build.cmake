@@ -1,0 +1,6 @@
+# Fuzz targets, built with clang and libFuzzer when DRAVIK_FUZZ is on (the
+# whole build then carries the fuzzer's coverage instrumentation).
+add_executable(fuzz_read ${CMAKE_SOURCE_DIR}/fuzz/fuzz_read.cpp)
+target_link_libraries(fuzz_read PRIVATE dravik_static)
+target_link_options(fuzz_read PRIVATE -fsanitize=fuzzer)
+set_target_properties(fuzz_read PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

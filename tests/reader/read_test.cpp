@@ -1,0 +1,182 @@
+// The read entry: its results, the modes around a read, tracing, the
+// reset of the reader between reads and the fatal read error.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "messages.h"
+#include "read_support.h"
+
+namespace {
+
+using dravik_test::ReadTest;
+
+class Read : public ReadTest {};
+
+TEST_F(Read, MissingFileIsAnInvalidName)
+{
+    ko4drPISetNocheckMode(&err);
+    testing::internal::CaptureStderr();
+    ko4drReadDravikFile((dir_ + "/absent.lib").c_str(), &err);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "dravik_parse: No such file or directory\n");
+    EXPECT_EQ(err, KO4DR_INVALID_NAME);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+    EXPECT_EQ(dump(), "");
+
+    testing::internal::CaptureStderr();
+    ko4drReadDravikFile(nullptr, &err);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "dravik_parse: Invalid argument\n");
+    EXPECT_EQ(err, KO4DR_INVALID_NAME);
+}
+
+TEST_F(Read, NocheckModeIsOffAfterEveryRead)
+{
+    ko4drPISetNocheckMode(&err);
+    EXPECT_EQ(read("library (L) { }"), KO4DR_NO_ERROR);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+    ko4drPISetNocheckMode(&err);
+    EXPECT_EQ(read("library (L) { ; }", "bad.lib"), KO4DR_SYNTAX_ERROR);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+}
+
+TEST_F(Read, ReadsAddTopLevelGroupsNewestFirst)
+{
+    EXPECT_EQ(read("library (a) { }", "a.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(read("library (b) {\r\n  x : 1 ;\r\n}\r\n", "b.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(dump(), "library(b)@1{x:int(1)@2} | library(a)@1{}");
+}
+
+TEST_F(Read, SyntaxErrorKeepsThePartReadAndTheNextReadStartsAtTopLevel)
+{
+    EXPECT_EQ(read("library (L) {\n cell (A) { a : 1 ; }\n cell (B) { }\n"
+                   " cell (C) {\n  pin (P) {\n   area : 2 ;\n   ;\n  }\n }\n}\n",
+                   "bad.lib"),
+              KO4DR_SYNTAX_ERROR);
+    EXPECT_EQ(dump(), "library(L)@1{cell(A)@2{a:int(1)@2} cell(B)@3{} "
+                      "cell(C)@4{pin(P)@5{area:int(2)@6}}}");
+    EXPECT_EQ(read("library (next) {\n b : 1 ;\n}\n", "good.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(dump().substr(0, 26), "library(next)@1{b:int(1)@2");
+}
+
+TEST_F(Read, FileEndingInACommentThenAFreshRead)
+{
+    EXPECT_EQ(read("library (L) { }\n/* not closed\n", "a.lib"), KO4DR_NO_ERROR);
+    /* the next read does not start inside that comment */
+    EXPECT_EQ(read("library (M) { x : 1 ; } /* c */", "b.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(dump(), "library(M)@1{x:int(1)@1} | library(L)@1{}");
+}
+
+TEST_F(Read, StateLeftByAnInterruptedReadIsReset)
+{
+    /* stopped with a string open, the head-argument flag set and a group open */
+    EXPECT_EQ(read("library (L) { cell (A) { pin (x \"open", "a.lib"), KO4DR_SYNTAX_ERROR);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read("library (M) {\n a:1 ;\n}\n", "b.lib"), KO4DR_NO_ERROR);
+    /* the colon error shows the flag was cleared */
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: space must precede Colon (:) at line 2\n");
+    EXPECT_EQ(dump().substr(0, 13), "library(M)@1{");
+}
+
+TEST_F(Read, NullErrorPointerIsAccepted)
+{
+    const std::string &path = write_file("t.lib", "library (L) { }");
+    ko4drReadDravikFile(path.c_str(), nullptr);
+    EXPECT_EQ(dump(), "library(L)@1{}");
+}
+
+TEST_F(Read, ClosedStoreReadsNothing)
+{
+    const std::string &path = write_file("t.lib", "library (L) { }");
+    ko4drPIQuit(&err);
+    ko4drReadDravikFile(path.c_str(), &err);
+    EXPECT_EQ(err, KO4DR_PIINIT_NOT_CALLED);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+    ko4drPIInit(&err);
+}
+
+std::string file_text(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+size_t occurrences(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        n++;
+    return n;
+}
+
+TEST_F(Read, TraceRecordsTheReadButNotTheObjectsItCreates)
+{
+    const std::string &path = write_file("t.lib", "library (L) {\n a : 1 ;\n cell (C) { }\n}\n");
+    const std::string prefix = dir_ + "/trace";
+    ko4drPISetTraceMode(prefix.c_str(), &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    ko4drReadDravikFile(path.c_str(), &err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(ko4drPIGetTraceMode(&err), 1);
+    ko4drPIGetDebugMode(&err); /* recorded: tracing is on again */
+    ko4drPIUnSetTraceMode(&err);
+    std::string program = file_text(prefix + "00.c");
+    std::remove((prefix + "00.c").c_str());
+    std::remove((prefix + "_oiddecls.h").c_str());
+    EXPECT_EQ(occurrences(program, "\n\tko4drReadDravikFile(\"" + path + "\",&err);\n\n"), 1u);
+    EXPECT_EQ(occurrences(program, "ko4drPICreateGroup"), 0u);
+    EXPECT_EQ(occurrences(program, "ko4drGroupCreateAttr"), 0u);
+    EXPECT_EQ(occurrences(program, "ko4drPISetNocheckMode"), 0u);
+    EXPECT_EQ(occurrences(program, "\n\tko4drPIGetDebugMode(&err);\n\n"), 1u);
+}
+
+TEST_F(Read, TraceRecordsAFailedReadAndStaysOn)
+{
+    const std::string prefix = dir_ + "/trace";
+    const std::string missing = dir_ + "/absent.lib";
+    ko4drPISetTraceMode(prefix.c_str(), &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    testing::internal::CaptureStderr();
+    ko4drReadDravikFile(missing.c_str(), &err);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, KO4DR_INVALID_NAME);
+    EXPECT_EQ(ko4drPIGetTraceMode(&err), 1);
+    ko4drPIUnSetTraceMode(&err);
+    std::string program = file_text(prefix + "00.c");
+    std::remove((prefix + "00.c").c_str());
+    std::remove((prefix + "_oiddecls.h").c_str());
+    EXPECT_EQ(occurrences(program, "\n\tko4drReadDravikFile(\"" + missing + "\",&err);\n\n"), 1u);
+    EXPECT_EQ(occurrences(program, "Nocheck"), 0u);
+}
+
+TEST_F(Read, ExpressionsStayWithTheirStoreAcrossReads)
+{
+    ASSERT_EQ(read("library (a) { v : x * 2 ; }", "a.lib"), KO4DR_NO_ERROR);
+    ko4drExprT *first = ko4drSimpleAttrGetExprValue(ko4drGroupFindAttrByName(top(), "v", &err), &err);
+    ASSERT_NE(first, nullptr);
+    /* another read into the same store leaves the first tree alone */
+    ASSERT_EQ(read("library (b) { w : y + 1 ; }", "b.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(first->type, KO4DR_EXPR_OP_MUL);
+    EXPECT_STREQ(first->left->value.s, "x");
+    /* after the store is closed, a read into a new store releases the old
+     * trees (the sanitizer build checks that nothing leaks or is freed twice) */
+    ko4drPIQuit(&err);
+    ko4drPIInit(&err);
+    ASSERT_EQ(read("library (c) { u : - z ; }", "c.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(dump(), "library(c)@1{u:[- string(z)]@1}");
+}
+
+using ReadDeathTest = Read;
+
+TEST_F(ReadDeathTest, ReadErrorEndsTheProcessWithStatus2)
+{
+    /* a directory opens for reading, but reading it fails */
+    EXPECT_EXIT(ko4drReadDravikFile(dir_.c_str(), &err), testing::ExitedWithCode(2),
+                "input in flex scanner failed\n");
+}
+
+} // namespace
