@@ -139,11 +139,11 @@ dravik_payload expr_payload(ko4drExprT *e)
     return p;
 }
 
-/* The interned copy of a text value (null counts as ""), or null after
+/* The stored copy of a text value (null counts as ""), or null after
  * storing KO4DR_INTERNAL_SYSTEM_ERROR. */
 const char *intern_value(const char *value, ko4drErrorT *err, const char *fn)
 {
-    const char *copy = intern(value);
+    const char *copy = store_text(value);
     if (!copy)
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
     return copy;
@@ -309,7 +309,7 @@ extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4
 {
     if (!is_kind(attr, KO4DR_ATTR) || !attr.v2)
         return;
-    const char *copy = comment ? intern(comment) : nullptr;
+    const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
     attr_of(attr)->comment = copy;

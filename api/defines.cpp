@@ -340,7 +340,7 @@ extern "C" void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT commen
 {
     if (!is_kind(define, KO4DR_DEFINE) || !define.v2)
         return;
-    const char *copy = comment ? intern(comment) : nullptr;
+    const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
     define_of(define)->comment = copy;

@@ -498,7 +498,7 @@ extern "C" void ko4drGroupSetComment(ko4drGroupIdT group, ko4drStringT comment, 
 {
     if (!is_kind(group, KO4DR_GROUP) || !group_live(group))
         return;
-    const char *copy = comment ? intern(comment) : nullptr;
+    const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
     group_of(group)->comment = copy;

@@ -11,6 +11,7 @@
 #include "ko4dr_dravik.h"
 #include "records.h"
 #include "strtab.h"
+#include "textstore.h"
 
 namespace dravik {
 
@@ -22,7 +23,8 @@ struct Session {
     dravik_group *top_first = nullptr;        /* top-level list, newest first */
     dravik_hash_table *top_table = nullptr;   /* group key -> top-level group */
     dravik_hash_table *define_table = nullptr; /* define name -> first define */
-    dravik_string_table *strings = nullptr;
+    dravik_string_table *strings = nullptr; /* names, types, keys: exact interning */
+    dravik_text_store *texts = nullptr;     /* values and comments */
     uint32_t iter_counts[DRAVIK_ITER_NOTHING] = {0, 0, 0, 0, 0}; /* by dravik_iter_kind */
 };
 
@@ -51,6 +53,13 @@ const char *intern_len(const char *text, size_t len);
 /* The interned copy if the text is stored, else null (never stores). */
 const char *interned(const char *text);
 const char *interned_len(const char *text, size_t len);
+
+/* A stable copy of a value or comment text (null stores as ""), valid
+ * until the store closes; null when the store is closed or memory is
+ * exhausted. Names, types and keys go through intern instead, because
+ * they are compared by address. */
+const char *store_text(const char *text);
+const char *store_text_len(const char *text, size_t len);
 
 /* Handle checks. */
 inline bool is_kind(ko4drObjectIdT o, ko4drObjectTypeT kind)

@@ -52,6 +52,16 @@ const char *intern(const char *text)
     return intern_len(text, text ? std::strlen(text) : 0);
 }
 
+const char *store_text_len(const char *text, size_t len)
+{
+    return session.texts ? dravik_textstore_put(session.texts, text, len) : nullptr;
+}
+
+const char *store_text(const char *text)
+{
+    return store_text_len(text, text ? std::strlen(text) : 0);
+}
+
 const char *interned_len(const char *text, size_t len)
 {
     return session.strings ? dravik_strtab_lookup_len(session.strings, text, len) : nullptr;
@@ -126,6 +136,8 @@ static void release_store_memory()
 {
     dravik_strtab_destroy(session.strings);
     session.strings = nullptr;
+    dravik_textstore_destroy(session.texts);
+    session.texts = nullptr;
     dravik_free_tombstones();
     dravik_trim_pools();
 }
@@ -174,7 +186,8 @@ extern "C" void ko4drPIInit(ko4drErrorT *err)
     session.top_table = dravik_hash_create_hash_table(53, 1, 0);
     session.define_table = dravik_hash_create_hash_table(53, 1, 0);
     session.strings = dravik_strtab_create(129235, 1048576);
-    if (!session.top_table || !session.define_table || !session.strings) {
+    session.texts = dravik_textstore_create();
+    if (!session.top_table || !session.define_table || !session.strings || !session.texts) {
         dravik_hash_destroy_hash_table(session.top_table);
         dravik_hash_destroy_hash_table(session.define_table);
         session.top_table = session.define_table = nullptr;

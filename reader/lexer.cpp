@@ -38,7 +38,7 @@ bool more(const char *&p)
 
 const char *intern_text(const char *s, size_t len)
 {
-    const char *t = dravik::intern_len(s, len);
+    const char *t = dravik::store_text_len(s, len);
     if (!t)
         sc.out_of_memory = true;
     return t;

@@ -231,7 +231,8 @@ inline bool refilled(const char *q, const char *&p)
     return true;
 }
 
-/* The interned text, or null (remembered as memory exhausted). */
+/* A stable copy of a token's text in the store's text store, or null
+ * (remembered as memory exhausted). */
 const char *intern_text(const char *s, size_t len);
 
 /* A token of a rule that records its line as the last-token line. */

@@ -17,31 +17,6 @@
 
 using namespace dravik;
 
-namespace {
-
-/* Bytes of library text per distinct text entered in the string table:
- * typical libraries have about one per 100 bytes; the estimate errs on
- * the side of room, since a rehash late in a large read costs more than
- * the index slots it saves. */
-constexpr long kBytesPerText = 64;
-
-/* Grows the string table's index once for the texts a file of f's size
- * is likely to add, instead of doubling it repeatedly while reading (each
- * doubling rehashes every text stored so far). Never shrinks it. */
-void reserve_texts(FILE *f)
-{
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || !session.strings)
-        return;
-    long long expected = (long long)session.strings->index.count + st.st_size / kBytesPerText;
-    if (expected > INT32_MAX / 2)
-        expected = INT32_MAX / 2;
-    if (expected * 4 > (long long)(session.strings->index.mask + 1) * 3)
-        dravik_strtab_resize_index(session.strings, (int32_t)expected);
-}
-
-} // namespace
-
 /* Reads the library file at file_name (kept by reference as the file name
  * of the objects read from it). Results: KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR
  * when the grammar reported a syntax error (what was read before it stays
@@ -75,7 +50,6 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
         return;
     }
     bool out_of_memory = false;
-    reserve_texts(f);
     reader::lexer_start(f, file_name);
     try {
         dravik_reader_parse();

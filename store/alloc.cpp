@@ -45,6 +45,20 @@ extern "C" void my_free(void *ptr)
     std::free(ptr);
 }
 
+extern "C" void *dravik_alloc_large(size_t bytes)
+{
+    calls_calloc++;
+    void *p = std::calloc(bytes > 0 ? bytes : 1, 1);
+    if (!p)
+        report_failure((long long)bytes);
+    return p;
+}
+
+extern "C" void dravik_free_large(void *block, size_t)
+{
+    std::free(block);
+}
+
 extern "C" void my_malloc_print_totals(void)
 {
     std::printf("Totals:\n Calls to malloc = %d\n Calls to calloc = %d\n\n", calls_malloc,

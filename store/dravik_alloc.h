@@ -3,6 +3,7 @@
 #ifndef DRAVIK_ALLOC_H
 #define DRAVIK_ALLOC_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ko4dr_dravik.h"
@@ -24,6 +25,13 @@ KO4DR_API void my_free(void *ptr);
 
 /* Prints the two call counters. */
 KO4DR_API void my_malloc_print_totals(void);
+
+/* Zeroed storage for large, long-lived blocks (text chunks, record slabs)
+ * whose size may exceed the 32-bit count of my_calloc. Null after the
+ * failure message. Counted as a calloc call. Release with
+ * dravik_free_large, giving the same size. */
+KO4DR_API void *dravik_alloc_large(size_t bytes);
+KO4DR_API void dravik_free_large(void *block, size_t bytes);
 
 /* The counters themselves, for tests and diagnostics. */
 KO4DR_API int32_t dravik_alloc_calls_malloc(void);

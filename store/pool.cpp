@@ -1,4 +1,4 @@
-/* Fixed-size object pools over slabs from the counted allocator. */
+/* Fixed-size object pools over large slabs from the counted allocator. */
 #include "pool.h"
 
 #include <algorithm>
@@ -9,28 +9,39 @@
 
 namespace dravik {
 
-FixedPool::FixedPool(size_t object_size, size_t slab_bytes)
+namespace {
+constexpr size_t kFirstSlabBytes = 64 * 1024;
+constexpr size_t kLargestSlabBytes = 4 * 1024 * 1024;
+} // namespace
+
+FixedPool::FixedPool(size_t object_size)
 {
     object_size_ = (std::max(object_size, sizeof(FreeNode)) + 7) & ~size_t(7);
-    per_slab_ = std::max<size_t>(1, slab_bytes / object_size_);
     divisibility_magic_ = UINT64_MAX / object_size_ + 1;
+    next_slab_bytes_ = kFirstSlabBytes;
 }
 
 FixedPool::~FixedPool()
 {
-    for (char *s : slabs_)
-        my_free(s);
+    for (const Slab &s : slabs_)
+        dravik_free_large(s.start, s.bytes);
 }
 
 bool FixedPool::add_slab()
 {
-    size_t bytes = per_slab_ * object_size_;
-    char *slab = static_cast<char *>(my_calloc((int32_t)bytes, 1));
-    if (!slab)
+    size_t bytes = std::max<size_t>(1, next_slab_bytes_ / object_size_) * object_size_;
+    char *start = static_cast<char *>(dravik_alloc_large(bytes));
+    if (!start)
         return false;
-    slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), slab), slab);
-    bump_ = slab;
-    bump_end_ = slab + bytes;
+    Slab slab = {start, bytes};
+    slabs_.insert(std::upper_bound(slabs_.begin(), slabs_.end(), slab,
+                                   [](const Slab &x, const Slab &y) { return x.start < y.start; }),
+                  slab);
+    last_hit_ = SIZE_MAX;
+    bump_ = start;
+    bump_end_ = start + bytes;
+    if (next_slab_bytes_ < kLargestSlabBytes)
+        next_slab_bytes_ *= 2;
     return true;
 }
 
@@ -64,26 +75,25 @@ void FixedPool::free(void *object)
     live_--;
 }
 
+bool FixedPool::in_slab(const Slab &s, uintptr_t a) const
+{
+    uintptr_t base = reinterpret_cast<uintptr_t>(s.start);
+    /* offsets are below 2^32, so the one-multiply divisibility test holds */
+    return a >= base && a < base + s.bytes &&
+           (uint64_t)(a - base) * divisibility_magic_ <= divisibility_magic_ - 1;
+}
+
 bool FixedPool::contains(const void *p) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    size_t bytes = per_slab_ * object_size_;
-    auto in_slab = [&](const char *slab) {
-        uintptr_t base = reinterpret_cast<uintptr_t>(slab);
-        /* offsets are below 2^32, so the one-multiply divisibility test holds */
-        return a >= base && a < base + bytes &&
-               (uint64_t)(a - base) * divisibility_magic_ <= divisibility_magic_ - 1;
-    };
-    if (last_hit_ && in_slab(last_hit_)) /* lookups come in runs on one slab */
-        return true;
-    auto it = std::upper_bound(slabs_.begin(), slabs_.end(), p,
-                               [](const void *x, const char *s) {
-                                   return reinterpret_cast<uintptr_t>(x) <
-                                          reinterpret_cast<uintptr_t>(s);
-                               });
-    if (it == slabs_.begin() || !in_slab(*(it - 1)))
+    if (last_hit_ < slabs_.size() && in_slab(slabs_[last_hit_], a))
+        return true; /* lookups come in runs on one slab */
+    auto it = std::upper_bound(slabs_.begin(), slabs_.end(), a, [](uintptr_t x, const Slab &s) {
+        return x < reinterpret_cast<uintptr_t>(s.start);
+    });
+    if (it == slabs_.begin() || !in_slab(*(it - 1), a))
         return false;
-    last_hit_ = *(it - 1);
+    last_hit_ = (size_t)(it - 1 - slabs_.begin());
     return true;
 }
 
@@ -91,10 +101,11 @@ bool FixedPool::trim()
 {
     if (live_ != 0)
         return false;
-    for (char *s : slabs_)
-        my_free(s);
+    for (const Slab &s : slabs_)
+        dravik_free_large(s.start, s.bytes);
     slabs_.clear();
-    last_hit_ = nullptr;
+    last_hit_ = SIZE_MAX;
+    next_slab_bytes_ = kFirstSlabBytes;
     bump_ = bump_end_ = nullptr;
     free_list_ = nullptr;
     return true;

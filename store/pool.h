@@ -1,7 +1,8 @@
 /* Fixed-size object pools: records are carved from large zeroed slabs
  * obtained through the counted allocator, and freed records are kept on a
  * free list for reuse, so creating millions of small records costs few
- * allocations. */
+ * allocations. Slabs grow from 64 KiB to 4 MiB, so a small store stays
+ * small and a large one gets huge-page-backed slabs. */
 #ifndef DRAVIK_POOL_H
 #define DRAVIK_POOL_H
 
@@ -14,7 +15,7 @@ namespace dravik {
 class FixedPool {
 public:
     /* object_size is rounded up to a multiple of 8 bytes. */
-    explicit FixedPool(size_t object_size, size_t slab_bytes = 256 * 1024);
+    explicit FixedPool(size_t object_size);
     ~FixedPool();
     FixedPool(const FixedPool &) = delete;
     FixedPool &operator=(const FixedPool &) = delete;
@@ -37,14 +38,19 @@ private:
     struct FreeNode {
         FreeNode *next;
     };
+    struct Slab {
+        char *start;
+        size_t bytes; /* a whole number of objects */
+    };
     bool add_slab();
+    bool in_slab(const Slab &s, uintptr_t a) const;
 
     size_t object_size_;
-    size_t per_slab_;
     uint64_t divisibility_magic_; /* tests offset % object_size_ == 0 by one multiply */
-    std::vector<char *> slabs_; /* sorted by address */
-    mutable char *last_hit_ = nullptr; /* slab of the last contains() hit */
-    char *bump_ = nullptr;      /* next never-used slot of the newest slab */
+    size_t next_slab_bytes_;
+    std::vector<Slab> slabs_;           /* sorted by address */
+    mutable size_t last_hit_ = SIZE_MAX; /* index of the slab of the last contains() hit */
+    char *bump_ = nullptr;              /* next never-used slot of the newest slab */
     char *bump_end_ = nullptr;
     FreeNode *free_list_ = nullptr;
     size_t live_ = 0;

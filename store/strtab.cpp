@@ -7,48 +7,13 @@
 #include <cstring>
 
 #include "dravik_alloc.h"
+#include "text_hash.h"
 
 static dravik_strtab_counters counters = {0, 0, 0, 0};
 
-static const uint64_t kPtrMask = (uint64_t(1) << 48) - 1;
-
-/* ---- Hashing ---------------------------------------------------------- */
-
-static uint64_t load64(const char *p)
-{
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-
-static uint64_t mix(uint64_t a, uint64_t b)
-{
-    __uint128_t r = (__uint128_t)a * b;
-    return (uint64_t)r ^ (uint64_t)(r >> 64);
-}
-
-/* A fast 64-bit hash, eight bytes at a time. */
-static uint64_t text_hash(const char *p, size_t len)
-{
-    const uint64_t k0 = 0xa0761d6478bd642full, k1 = 0xe7037ed1a0b428dbull;
-    uint64_t h = mix(len ^ k0, k1);
-    while (len >= 8) {
-        h = mix(h ^ load64(p), k1) + k0;
-        p += 8;
-        len -= 8;
-    }
-    if (len > 0) {
-        uint64_t tail = 0;
-        std::memcpy(&tail, p, len);
-        h = mix(h ^ tail ^ (uint64_t(len) << 56), k1) + k0;
-    }
-    return mix(h, k0 ^ k1);
-}
-
-static uint64_t tag_of(uint64_t h)
-{
-    return h & ~kPtrMask;
-}
+using dravik::hash_tag;
+using dravik::text_hash;
+static const uint64_t kPtrMask = dravik::kAddressMask;
 
 /* ---- Index ------------------------------------------------------------ */
 
@@ -68,7 +33,7 @@ static bool index_alloc(dravik_string_index *ix, uint32_t capacity)
 static uint64_t *index_probe(const dravik_string_index *ix, const char *text, size_t len,
                              uint64_t h)
 {
-    uint64_t tag = tag_of(h);
+    uint64_t tag = hash_tag(h);
     for (uint32_t i = (uint32_t)h & ix->mask;; i = (i + 1) & ix->mask) {
         uint64_t s = ix->slots[i];
         if (s == 0)
@@ -203,7 +168,7 @@ const char *dravik_strtab_enter_len(dravik_string_table *st, const char *text, s
     char *copy = store_copy(st, text, len);
     if (!copy)
         return nullptr;
-    *slot = (reinterpret_cast<uint64_t>(copy) & kPtrMask) | tag_of(h);
+    *slot = (reinterpret_cast<uint64_t>(copy) & kPtrMask) | hash_tag(h);
     st->index.count++;
     return copy;
 }

@@ -4,11 +4,13 @@
 #include "dravik_alloc.h"
 #include "pool.h"
 
+#include <vector>
+
 namespace {
 
 TEST(FixedPool, ContainsOnlyObjectSlotsOfCurrentSlabs)
 {
-    dravik::FixedPool pool(24, 1024);
+    dravik::FixedPool pool(24);
     char *a = static_cast<char *>(pool.alloc());
     char *b = static_cast<char *>(pool.alloc());
     EXPECT_TRUE(pool.contains(a));
@@ -27,7 +29,7 @@ TEST(FixedPool, ContainsOnlyObjectSlotsOfCurrentSlabs)
 
 TEST(FixedPool, ReusedObjectsComeBackZeroed)
 {
-    dravik::FixedPool pool(32, 4096);
+    dravik::FixedPool pool(32);
     auto *p = static_cast<unsigned char *>(pool.alloc());
     for (int i = 0; i < 32; i++)
         p[i] = 0xab;
@@ -57,6 +59,26 @@ TEST(CountedAllocator, CountsCallsAndReportsFailure)
     std::string totals = testing::internal::GetCapturedStdout();
     EXPECT_EQ(totals.rfind("Totals:\n Calls to malloc = ", 0), 0u);
     EXPECT_NE(totals.find("\n Calls to calloc = "), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FixedPool, GrowsOverSeveralSlabsAndKnowsEachObject)
+{
+    dravik::FixedPool pool(40);
+    std::vector<char *> objects;
+    for (int i = 0; i < 200000; i++) // several slabs of growing size
+        objects.push_back(static_cast<char *>(pool.alloc()));
+    for (size_t i = 0; i < objects.size(); i += 997) {
+        EXPECT_TRUE(pool.contains(objects[i])) << i;
+        EXPECT_FALSE(pool.contains(objects[i] + 8)) << i;
+    }
+    for (char *o : objects)
+        pool.free(o);
+    EXPECT_TRUE(pool.trim());
+    EXPECT_FALSE(pool.contains(objects[0]));
 }
 
 } // namespace
