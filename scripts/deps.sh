@@ -3,7 +3,7 @@
 # apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc libgtest-dev gperf bison python3)
+packages=(cmake ninja-build g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
