@@ -279,6 +279,54 @@ TEST_F(RoundTrip, AwkwardConstructs)
     round_trip(path);
 }
 
+/* A library of a few hundred cells made here: templates, buses, timing and
+ * power tables as rows of numbers, operating conditions, defines. */
+std::string generated_library(int cells)
+{
+    std::ostringstream o;
+    o << "library (gen) {\n  technology (cmos);\n  delay_model : table_lookup;\n"
+         "  time_unit : \"1ns\";\n  capacitive_load_unit (1, pf);\n"
+         "  define (drive, cell, integer);\n"
+         "  operating_conditions (typ) { process : 1; temperature : 25; voltage : 1.1; }\n"
+         "  default_operating_conditions : typ;\n"
+         "  lu_table_template (t3) { variable_1 : input_net_transition;\n"
+         "    index_1 (\"0.01, 0.1, 1\"); index_2 (\"0.001, 0.01, 0.1\"); }\n"
+         "  type (bus4) { base_type : array; data_type : bit; bit_width : 4; bit_from : 3; "
+         "bit_to : 0; }\n";
+    unsigned seed = 7;
+    auto number = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % 100000 / 100000.0;
+    };
+    for (int c = 0; c < cells; c++) {
+        o << "  cell (C" << c << "_X" << (c % 4 + 1) << ") {\n    area : " << 1 + number()
+          << ";\n    drive : " << c % 4 + 1 << ";\n    cell_leakage_power : " << number() / 1000
+          << ";\n";
+        for (int p = 0; p < 3; p++)
+            o << "    pin (I" << p << ") { direction : input; capacitance : " << number() / 100
+              << "; }\n";
+        o << "    bus (Q) { bus_type : bus4; direction : output;\n      pin (Q[3:0]) {\n"
+             "        function : \"I0 & I1\";\n        timing () {\n          related_pin : \"I0\";\n";
+        for (const char *table : {"cell_rise", "rise_transition", "cell_fall"}) {
+            o << "          " << table << " (t3) {\n            values (";
+            for (int r = 0; r < 3; r++)
+                o << (r ? ", \\\n              " : "") << '"' << number() << ", " << number()
+                  << ", " << number() << '"';
+            o << ");\n          }\n";
+        }
+        o << "        }\n      }\n    }\n  }\n";
+    }
+    o << "}\n";
+    return o.str();
+}
+
+TEST_F(RoundTrip, GeneratedHere)
+{
+    std::string path = file("generated_here.lib");
+    std::ofstream(path) << generated_library(300);
+    round_trip(path);
+}
+
 /* A generated library of realistic size, when the generator is at hand
  * (GENLIB names genlib.py; by default it is looked for beside the checkout). */
 TEST_F(RoundTrip, GeneratedLibrary)
