@@ -1,11 +1,13 @@
 /* Attributes: creating and finding them, their type, name and comment, the
  * typed getters and setters of simple attributes with the variable flag,
  * and appending values to complex attributes. */
+#include <cassert>
 #include <cstring>
 
 #include "index.h"
 #include "internal.h"
 #include "names.h"
+#include "create.h"
 #include "tracer.h"
 
 namespace dravik {
@@ -103,12 +105,26 @@ void add_complex(dravik_attr *a, int32_t kind, dravik_payload payload, ko4drErro
     }
     v->kind = kind;
     v->v = payload;
-    if (a->last_value)
-        a->last_value->next = v;
-    else
-        a->first_value = v;
-    a->last_value = v;
+    append_values(a, v, v);
     *err = KO4DR_NO_ERROR;
+}
+
+/* Gives the new attribute a its owner g, its name (interned) with the
+ * name's number, and its type (KO4DR_COMPLEX, else simple), and appends it
+ * to g's attributes, claiming the name unless another attribute holds it. */
+void attach_attr(dravik_group *g, dravik_attr *a, const char *name, int32_t number,
+                 int32_t attr_type)
+{
+    a->owner = g;
+    a->name = name;
+    a->name_number = number;
+    a->attr_type = attr_type == KO4DR_COMPLEX ? KO4DR_COMPLEX : KO4DR_SIMPLE;
+    if (g->last_attr)
+        g->last_attr->next = a;
+    else
+        g->first_attr = a;
+    g->last_attr = a;
+    index_claim_attr(a);
 }
 
 dravik_payload int_payload(int32_t i)
@@ -150,6 +166,33 @@ const char *intern_value(const char *value, ko4drErrorT *err, const char *fn)
 }
 
 } // namespace
+
+/* The reader's entry points (read_objects.h): the nocheck-mode work of the
+ * attribute functions after their handle checks. */
+
+void append_values(dravik_attr *a, dravik_value_entry *first, dravik_value_entry *last)
+{
+    assert(first && last && !last->next);
+    if (a->last_value)
+        a->last_value->next = first;
+    else
+        a->first_value = first;
+    a->last_value = last;
+}
+
+dravik_attr *create_attr(dravik_group *g, const char *name, int32_t number, int32_t attr_type,
+                         ko4drErrorT *err)
+{
+    assert(interned(name) == name && number == dravik_attr_number(name, std::strlen(name)));
+    dravik_attr *a = dravik_attr_alloc();
+    if (!a) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drGroupCreateAttr:");
+        return nullptr;
+    }
+    attach_attr(g, a, name, number, attr_type);
+    *err = KO4DR_NO_ERROR;
+    return a;
+}
 
 } // namespace dravik
 
@@ -203,16 +246,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
         trace::check(h);
         trace::count();
     }
-    a->owner = g;
-    a->name = copy;
-    a->name_number = dravik_attr_number(copy, len);
-    a->attr_type = attr_type == KO4DR_COMPLEX ? KO4DR_COMPLEX : KO4DR_SIMPLE;
-    if (g->last_attr)
-        g->last_attr->next = a;
-    else
-        g->first_attr = a;
-    g->last_attr = a;
-    index_claim_attr(a);
+    attach_attr(g, a, copy, dravik_attr_number(copy, len), attr_type);
     *err = KO4DR_NO_ERROR;
     return h;
 }

@@ -1,5 +1,6 @@
 /* Groups: creating top-level and child groups, adding and deleting their
  * names, finding them by type and name, and their type and comment. */
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
@@ -7,6 +8,7 @@
 #include "internal.h"
 #include "keys.h"
 #include "names.h"
+#include "create.h"
 #include "tracer.h"
 
 namespace dravik {
@@ -73,13 +75,6 @@ bool may_share_key(int32_t number, int names_before)
     return number == n.ff_bank && names_before >= 2;
 }
 
-/* The interned key of type and name, or null when memory is exhausted. */
-const char *intern_key(const char *type, const char *name)
-{
-    std::string_view key = group_key(type, name);
-    return intern_len(key.data(), key.size());
-}
-
 /* The interned key of type and name if it was ever interned, else null
  * (then no group holds it). */
 const char *lookup_key(const char *type, const char *name)
@@ -107,6 +102,24 @@ dravik_group *new_group(const char *type, int32_t number, const char *key)
     g->type = type;
     g->type_number = number;
     return g;
+}
+
+/* Puts the new group g on its owner's list: at the front of the top-level
+ * list for a null owner, else at the end of owner's children (g's owner
+ * field is set). */
+void link_group(dravik_group *owner, dravik_group *g)
+{
+    if (!owner) {
+        g->next = session.top_first;
+        session.top_first = g;
+        return;
+    }
+    g->owner = owner;
+    if (owner->last_child)
+        owner->last_child->next = g;
+    else
+        owner->first_child = g;
+    owner->last_child = g;
 }
 
 /* Appends entry to g's names. */
@@ -225,6 +238,61 @@ dravik_group *checked_group(ko4drObjectIdT o, ko4drErrorT *err, const char *text
     return group_of(o);
 }
 
+/* The reader's entry points (read_objects.h): the nocheck-mode work of the
+ * group functions after their handle checks. */
+
+const char *intern_group_key(const char *type, const char *name)
+{
+    std::string_view key = group_key(type, name);
+    return intern_len(key.data(), key.size());
+}
+
+dravik_group *create_unnamed_group(dravik_group *owner, const char *type, int32_t number,
+                                   ko4drErrorT *err)
+{
+    assert(interned(type) == type && number == number_of(type));
+    dravik_group *g = new_group(type, number, nullptr);
+    if (!g) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR,
+             owner ? "ko4drGroupCreateGroup:" : "ko4drPICreateGroup:");
+        return nullptr;
+    }
+    link_group(owner, g);
+    *err = KO4DR_NO_ERROR;
+    return g;
+}
+
+void add_group_name(dravik_group *g, const char *name, ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drGroupAddName:";
+    *err = KO4DR_NO_ERROR;
+    if (!has_text(name)) {
+        fail(err, KO4DR_INVALID_NAME, fn);
+        return;
+    }
+    const char *key = intern_group_key(g->type, name);
+    if (!key) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return;
+    }
+    add_group_key(g, key, err);
+}
+
+void add_group_key(dravik_group *g, const char *key, ko4drErrorT *err)
+{
+    static const char *const fn = "ko4drGroupAddName:";
+    *err = KO4DR_NO_ERROR;
+    int names_before = named_entries_up_to_two(g);
+    dravik_name_entry *entry = attach_name(g, key);
+    if (!entry) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return;
+    }
+    if (!index_claim_name(g, entry, session.top_table) &&
+        !may_share_key(g->type_number, names_before))
+        fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
+}
+
 } // namespace dravik
 
 using namespace dravik;
@@ -245,7 +313,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
         return dravik_null_oid;
     }
     const char *type = intern(group_type);
-    const char *key = type && has_text(name) ? intern_key(type, name) : nullptr;
+    const char *key = type && has_text(name) ? intern_group_key(type, name) : nullptr;
     if (!type || (has_text(name) && !key)) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drPICreateGroup:");
         return dravik_null_oid;
@@ -267,8 +335,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
         trace::check(h);
         trace::count();
     }
-    g->next = session.top_first;
-    session.top_first = g;
+    link_group(nullptr, g);
     if (key)
         index_claim_name(g, g->first_name, session.top_table);
     *err = KO4DR_NO_ERROR;
@@ -297,7 +364,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
         return dravik_null_oid;
     }
     const char *type = intern(group_type);
-    const char *key = type && has_text(name) ? intern_key(type, name) : nullptr;
+    const char *key = type && has_text(name) ? intern_group_key(type, name) : nullptr;
     if (!type || (has_text(name) && !key)) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
@@ -312,7 +379,6 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
     }
-    g->owner = parent;
     ko4drGroupIdT h = dravik_make_oid(KO4DR_GROUP, g);
     if (trace::on()) {
         trace::declare(h);
@@ -321,11 +387,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
         trace::check(h);
         trace::count();
     }
-    if (parent->last_child)
-        parent->last_child->next = g;
-    else
-        parent->first_child = g;
-    parent->last_child = g;
+    link_group(parent, g);
     if (key)
         index_claim_name(g, g->first_name, session.top_table);
     *err = KO4DR_NO_ERROR;
@@ -346,27 +408,8 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
     *err = KO4DR_NO_ERROR;
     if (trace::on())
         trace::call("\n\tko4drGroupAddName(%s,%s,&err);\n\n", trace::oid(group), trace::text(name));
-    dravik_group *g = checked_group(group, err, fn);
-    if (!g)
-        return;
-    if (!has_text(name)) {
-        fail(err, KO4DR_INVALID_NAME, fn);
-        return;
-    }
-    const char *key = intern_key(g->type, name);
-    if (!key) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
-        return;
-    }
-    int names_before = named_entries_up_to_two(g);
-    dravik_name_entry *entry = attach_name(g, key);
-    if (!entry) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
-        return;
-    }
-    if (!index_claim_name(g, entry, session.top_table) &&
-        !may_share_key(g->type_number, names_before))
-        fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
+    if (dravik_group *g = checked_group(group, err, fn))
+        add_group_name(g, name, err);
 }
 
 /* Removes the first of group's names that equals name, and its key from

@@ -31,6 +31,8 @@ int dravik_reader_lex(DRAVIK_READER_STYPE *lval)
         lval->num = Number{v.is_float, v.i, v.d};
     else if (kind == kString || kind == kIdent)
         lval->text = v.text;
+    else if (kind == kStringRun && !list_of_texts(lexer_run_texts(), &lval->list))
+        return kError; /* memory exhausted: the parse stops */
     return kind;
 }
 
@@ -48,7 +50,7 @@ void dravik_reader_error(const char *message)
     dravik::reader::ValueNode *node;
     dravik::reader::ValueList list;
     dravik::reader::Head *head;
-    ko4drExprT *expr;
+    dravik::reader::Expr expr;
 }
 
 /* The lexer's token numbers (reader_lexer.h); checked below. */
@@ -57,6 +59,7 @@ void dravik_reader_error(const char *message)
 %token KW_DEFINE 270 KW_DEFINE_GROUP 271 KW_TRUE 272 KW_FALSE 273
 %token <num> NUM 274
 %token <text> STRING 275 IDENT 276
+%token <list> STRING_RUN 277
 
 %left PLUS MINUS
 %left MULT DIV
@@ -86,28 +89,28 @@ group
     | head LCURLY { if (!group_begin($1)) YYABORT; } RCURLY { group_end($1); }
     ;
 
+/* Statements are listed without a nonterminal of their own, which would
+ * cost the parser one more reduction per statement. */
 statements
-    : statement
-    | statements statement
-    ;
-
-statement
     : simple_attr
     | complex_attr
     | define_stmt
     | define_group_stmt
     | group
+    | statements simple_attr
+    | statements complex_attr
+    | statements define_stmt
+    | statements define_group_stmt
+    | statements group
     ;
 
+/* With ":" the attribute is created once the token after the value has
+ * been read: with a ";" after it is shifted (no further token is read
+ * before the reduction), otherwise on the token that follows the value.
+ * With "=" it is created by a mid-rule action as soon as the value is
+ * complete, so that it exists even when the required ";" is missing. */
 simple_attr
-    : IDENT COLON attr_value
-        {
-            ValueNode *value = $3;
-            $3 = nullptr;
-            if (!simple_attr($1, value, false))
-                YYABORT;
-        }
-      SEMI
+    : IDENT COLON attr_value SEMI { if (!simple_attr($1, $3, false)) YYABORT; }
     | IDENT COLON attr_value { if (!simple_attr($1, $3, false)) YYABORT; }
     | IDENT EQ attr_value
         {
@@ -128,7 +131,7 @@ head
     : IDENT LPAR { lexer.head_args = true; } param_list RPAR
         {
             lexer.head_args = false;
-            $$ = head_make($1, $4.first);
+            $$ = head_make($1, $4);
             if (!$$) {
                 free_nodes($4.first);
                 YYABORT;
@@ -136,16 +139,23 @@ head
         }
     | IDENT LPAR RPAR
         {
-            $$ = head_make($1, nullptr);
+            $$ = head_make($1, ValueList{nullptr, nullptr});
             if (!$$)
                 YYABORT;
         }
     ;
 
+/* A quoted string, the commonest argument by far (every row of a table),
+ * is taken into the list directly, saving the reduction to param; the
+ * strings that follow it mostly come as one STRING_RUN (reader_lexer.h). */
 param_list
     : param { $$ = list_of($1); }
+    | STRING { if (!($$ = list_of(node_string($1))).first) YYABORT; }
     | param_list COMMA param { $$ = list_append($1, $3); }
+    | param_list COMMA STRING { if (!list_append_string(&$1, $3)) YYABORT; $$ = $1; }
     | param_list param { $$ = list_append($1, $2); }
+    | param_list STRING { if (!list_append_string(&$1, $2)) YYABORT; $$ = $1; }
+    | param_list STRING_RUN { $$ = list_join($1, $2); }
     ;
 
 define_stmt
@@ -163,9 +173,12 @@ name
     | IDENT
     ;
 
+/* A single text argument is read as IDENT (or STRING, in param_list)
+ * rather than through name: most arguments are one, and each step through
+ * name is one more reduction. */
 param
     : NUM { if (!($$ = node_number($1))) YYABORT; }
-    | name { if (!($$ = node_string($1))) YYABORT; }
+    | IDENT { if (!($$ = node_string($1))) YYABORT; }
     | name COLON name { if (!($$ = node_joined($1, $3))) YYABORT; }
     | KW_TRUE { if (!($$ = node_boolean(1))) YYABORT; }
     | KW_FALSE { if (!($$ = node_boolean(0))) YYABORT; }
@@ -179,15 +192,15 @@ attr_value
     ;
 
 expr
-    : expr PLUS expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_ADD, $1, $3))) YYABORT; }
-    | expr MINUS expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_SUB, $1, $3))) YYABORT; }
-    | expr MULT expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_MUL, $1, $3))) YYABORT; }
-    | expr DIV expr { if (!($$ = expr_binary(KO4DR_EXPR_OP_DIV, $1, $3))) YYABORT; }
-    | LPAR expr RPAR { if (!($$ = expr_unary(KO4DR_EXPR_OP_PAREN, $2))) YYABORT; }
-    | MINUS expr %prec UNARY { if (!($$ = expr_unary(KO4DR_EXPR_OP_SUB, $2))) YYABORT; }
-    | PLUS expr %prec UNARY { if (!($$ = expr_unary(KO4DR_EXPR_OP_ADD, $2))) YYABORT; }
-    | NUM { if (!($$ = expr_number($1))) YYABORT; }
-    | IDENT { if (!($$ = expr_ident($1))) YYABORT; }
+    : expr PLUS expr { if (!expr_binary(KO4DR_EXPR_OP_ADD, $1, $3, &$$)) YYABORT; }
+    | expr MINUS expr { if (!expr_binary(KO4DR_EXPR_OP_SUB, $1, $3, &$$)) YYABORT; }
+    | expr MULT expr { if (!expr_binary(KO4DR_EXPR_OP_MUL, $1, $3, &$$)) YYABORT; }
+    | expr DIV expr { if (!expr_binary(KO4DR_EXPR_OP_DIV, $1, $3, &$$)) YYABORT; }
+    | LPAR expr RPAR { if (!expr_unary(KO4DR_EXPR_OP_PAREN, $2, &$$)) YYABORT; }
+    | MINUS expr %prec UNARY { if (!expr_unary(KO4DR_EXPR_OP_SUB, $2, &$$)) YYABORT; }
+    | PLUS expr %prec UNARY { if (!expr_unary(KO4DR_EXPR_OP_ADD, $2, &$$)) YYABORT; }
+    | NUM { $$ = expr_number($1); }
+    | IDENT { $$ = expr_ident($1); }
     ;
 
 %%
@@ -220,7 +233,8 @@ static_assert(same_number(TOK_DRAVIK_READER_error, kError) &&
               same_number(TOK_KW_FALSE, kKwFalse) &&
               same_number(TOK_NUM, kNum) &&
               same_number(TOK_STRING, kString) &&
-              same_number(TOK_IDENT, kIdent),
+              same_number(TOK_IDENT, kIdent) &&
+              same_number(TOK_STRING_RUN, kStringRun),
               "the grammar's token numbers are the lexer's");
 
 } // namespace

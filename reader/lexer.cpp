@@ -1,8 +1,9 @@
-/* The lexer's normal state and its interface. At each position the rule
- * matching the longest text wins and, at equal length, the rule listed
- * first; the rules are written out by hand over a 256-entry character class
- * table, so that the common tokens cost one table loop each. The quoted
- * string, comment and include states are in lexer_text.cpp. */
+/* The lexer's normal state, the string runs of argument lists, and its
+ * interface. At each position the rule matching the longest text wins
+ * and, at equal length, the rule listed first; the rules are written out
+ * by hand over a 256-entry character class table, so that the common
+ * tokens cost one table loop each. The quoted string, comment and include
+ * states are in lexer_text.cpp. */
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -41,6 +42,39 @@ const char *intern_text(const char *s, size_t len)
     const char *t = dravik::store_text_len(s, len);
     if (!t)
         sc.out_of_memory = true;
+    return t;
+}
+
+/* The first 16 bytes of the identifier of len bytes at s, zero-filled
+ * beyond len. They are read as whole words, which the input buffer's
+ * padding keeps inside it, so this costs no loop. */
+static void name_head(const char *s, size_t len, uint64_t head[2])
+{
+    std::memcpy(head, s, 2 * sizeof head[0]);
+    if (len < 8) {
+        head[0] &= (uint64_t(1) << (8 * len)) - 1;
+        head[1] = 0;
+    } else if (len < 16) {
+        head[1] &= (uint64_t(1) << (8 * (len - 8))) - 1;
+    }
+}
+
+const char *intern_name(const char *s, size_t len)
+{
+    uint64_t head[2];
+    name_head(s, len, head);
+    uint64_t h = (head[0] * 0x9e3779b97f4a7c15ull) ^ (head[1] * 0xc2b2ae3d27d4eb4full) ^ len;
+    h ^= h >> 29;
+    Scanner::NameSlot &slot = sc.names[((h * 0xbf58476d1ce4e5b9ull) >> 32) % Scanner::kNameSlots];
+    if (slot.len == len && slot.head[0] == head[0] && slot.head[1] == head[1] &&
+        (len <= 16 || std::memcmp(slot.text + 16, s + 16, len - 16) == 0))
+        return slot.text;
+    const char *t = dravik::intern_len(s, len);
+    if (!t) {
+        sc.out_of_memory = true;
+        return nullptr;
+    }
+    slot = {t, len, {head[0], head[1]}};
     return t;
 }
 
@@ -264,7 +298,7 @@ int colon(bool blank_before)
 int bus_name(const char *s, size_t len, TokenValue *v)
 {
     if (len > 7 && std::memcmp(s, "values(", 7) == 0) {
-        v->text = intern_text(s, 6);
+        v->text = intern_name(s, 6);
         TokenValue inner{0, 0, 0.0, intern_text(s + 7, len - 8)};
         TokenValue none{0, 0, 0.0, nullptr};
         lexer_queue_push(kLpar, none);
@@ -311,7 +345,7 @@ int word(const Match &m, const char *s, TokenValue *v)
     case R_FALSE:
         return token(kKwFalse);
     default:
-        v->text = intern_text(s, m.len);
+        v->text = intern_name(s, m.len);
         return token(kIdent);
     }
 }
@@ -343,13 +377,16 @@ int scan_normal(TokenValue *v)
             for (;;) {
                 const char c = *p;
                 if (c == ' ' || c == '\t') {
-                    if (p[1] == ':') {
-                        in.cur = const_cast<char *>(p + 2);
+                    const char *q = skip_blanks(p + 1); /* past the run of blanks */
+                    if (*q == ':') { /* the run's last blank belongs to the colon */
+                        in.cur = const_cast<char *>(q + 1);
                         return colon(true);
                     }
-                    if (p + 1 == in.end)
-                        break; /* what follows the blank is not read yet */
-                    p++;
+                    if (q == in.end) {
+                        p = q - 1; /* what follows the last blank is not read yet */
+                        break;
+                    }
+                    p = q;
                 } else if (c == '\n') {
                     lexer.line++;
                     p++;
@@ -418,7 +455,7 @@ int scan_normal(TokenValue *v)
             in.cur = const_cast<char *>(p + 1);
             sc.mode = Mode::String;
             sc.qprefix.clear();
-            return kContinue;
+            return scan_string(v);
         case S_BACKSLASH: {
             if (refilled(p + 1, p))
                 continue;
@@ -451,8 +488,13 @@ int scan_normal(TokenValue *v)
                 p++;
                 continue;
             }
-            if (more(p))
-                continue;
+            {
+                const char *keep = p; /* a copy, as in refilled */
+                const bool added = more(keep);
+                p = keep;
+                if (added)
+                    continue;
+            }
             return at_end(p);
         default:
             echo(*p);
@@ -460,6 +502,88 @@ int scan_normal(TokenValue *v)
             continue;
         }
     }
+}
+
+/* ---- String runs ---------------------------------------------------------- */
+
+/* The end of the layout at q that a string run takes in (blanks, tabs,
+ * carriage returns, line feeds and backslash-line feeds, which scan alike
+ * in the normal state whatever follows them), adding its line feeds to
+ * *lines. Anything else stops it, the sentinel included. */
+static const char *skip_run_layout(const char *q, int32_t *lines)
+{
+    for (;;) {
+        const char c = *q;
+        if (c == ' ' || c == '\t') {
+            q = skip_blanks(q + 1);
+        } else if (c == '\r') {
+            q++;
+        } else if (c == '\n') {
+            ++*lines;
+            q++;
+        } else if (c == '\\' && q[1] == '\n') {
+            ++*lines;
+            q += 2;
+        } else {
+            return q;
+        }
+    }
+}
+
+/* Scans a string run (see lexer_next) from the current position: the
+ * quoted strings that follow, each after an optional comma and layout,
+ * while each ends with its closing quote before any escape, line feed or
+ * NUL and is followed (after layout) by a comma, a double quote or a
+ * closing parenthesis, all inside the text read so far; a string followed
+ * by anything else, such as the colon of A:B or a comment, ends the run
+ * before it and is scanned on its own. kStringRun with the texts in
+ * sc.run, the position after the last string and the line counter and
+ * last-token line as the single tokens would leave them; kContinue, with
+ * nothing consumed, when not even one string qualifies; kError when
+ * memory is exhausted. */
+static int scan_run()
+{
+    const char *taken = sc.in.cur; /* after the last string taken */
+    int32_t taken_line = lexer.line;
+    bool comma = false;     /* a comma was taken */
+    int32_t comma_line = 0; /* the line of the last comma taken */
+    int32_t line = taken_line;
+    const char *q = skip_run_layout(taken, &line); /* the layout after the last string */
+    sc.run.clear();
+    for (;;) {
+        const bool has_comma = *q == ',';
+        const int32_t at_comma = line;
+        int32_t string_line = line;
+        const char *open = has_comma ? skip_run_layout(q + 1, &string_line) : q;
+        if (*open != '"')
+            break;
+        const char *stop = find_string_stop(open + 1);
+        if (*stop != '"')
+            break; /* such a string is scanned on its own */
+        int32_t after_line = string_line;
+        const char *after = skip_run_layout(stop + 1, &after_line);
+        if (*after != ',' && *after != '"' && *after != ')')
+            break; /* it could be the first name of A:B, or the text is not read yet */
+        const char *text = intern_text(open + 1, (size_t)(stop - open - 1));
+        if (!text)
+            return kError;
+        sc.run.push_back(text);
+        taken = stop + 1;
+        taken_line = string_line;
+        if (has_comma) {
+            comma = true;
+            comma_line = at_comma;
+        }
+        q = after;
+        line = after_line;
+    }
+    if (sc.run.empty())
+        return kContinue;
+    sc.in.cur = const_cast<char *>(taken);
+    lexer.line = taken_line;
+    if (comma) /* as the last COMMA token would have recorded it */
+        lexer.last_token_line = comma_line;
+    return kStringRun;
 }
 
 /* The next token in whichever state the lexer is in. */
@@ -504,14 +628,23 @@ int lexer_next(TokenValue *v)
         sc.queue_head = (sc.queue_head + 1) % 10;
         sc.queue_count--;
         *v = q.value;
-        return q.kind;
+        return sc.last_kind = q.kind;
     }
     if (sc.out_of_memory)
         return kError;
-    int t = scan(v);
+    int t = kContinue;
+    if (sc.last_kind == kString && lexer.head_args && sc.mode == Mode::Normal)
+        t = scan_run();
+    if (t == kContinue)
+        t = scan(v);
     if (t != kEnd && t != kError && !lexer.pending.empty())
         lexer.statement_started = true;
-    return t;
+    return sc.last_kind = t;
+}
+
+const std::vector<const char *> &lexer_run_texts()
+{
+    return sc.run;
 }
 
 void lexer_finish()
@@ -526,6 +659,7 @@ void lexer_finish()
     input_release(sc.outer);
     sc.queue_count = 0;
     sc.queue_head = 0;
+    std::vector<const char *>().swap(sc.run);
 }
 
 void lexer_start(FILE *f, const char *file_name)
@@ -546,6 +680,9 @@ void lexer_start(FILE *f, const char *file_name)
     sc.run_open = false;
     sc.in_tail = false;
     sc.stars = 0;
+    std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
+    sc.last_kind = kEnd;
+    sc.run.clear();
     sc.out_of_memory = input_attach(sc.in, f) == Refill::NoMemory;
 }
 

@@ -10,9 +10,10 @@
 
 namespace dravik::reader {
 
-/* Zero bytes kept after the sentinel, so that a word-sized load at any
- * position up to the sentinel stays inside the buffer. */
-constexpr size_t kInputPadding = 8;
+/* Zero bytes kept after the sentinel, so that a load of up to 16 bytes
+ * (a vector register) at any position up to the sentinel stays inside the
+ * buffer. */
+constexpr size_t kInputPadding = 16;
 
 /* The buffered text of one input file. The bytes [buf, end) are the text
  * read so far that the scanner has not dropped; *end is always a NUL byte,

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lexer_input.h"
 #include "reader_lexer.h"
@@ -141,32 +146,51 @@ inline uint16_t cls(const char *p)
 
 /* The first byte at or after q that ends a run inside a quoted string: a
  * double quote, backslash, line feed or NUL (the sentinel at the latest).
- * Quoted strings hold most of a library's bytes, so this looks at eight
- * bytes per step: a byte b of a word v equals c exactly where the byte of
- * v ^ (c * 0x01..01) is zero, and the lowest flagged byte of
- * (x - 0x01..01) & ~x & 0x80..80 is the first zero byte of x (a borrow
- * can only flag bytes above a true zero). The padding after the sentinel
- * keeps the loads inside the buffer. */
+ * Quoted strings hold most of a library's bytes, so this looks at sixteen
+ * bytes per step where vector compares are at hand (SSE2, part of every
+ * x86-64), else at one. The padding after the sentinel keeps the loads
+ * inside the buffer. */
 inline const char *find_string_stop(const char *q)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
     for (;;) {
-        uint64_t v;
-        std::memcpy(&v, q, sizeof v);
-        const uint64_t quote = v ^ (kOnes * '"');
-        const uint64_t backslash = v ^ (kOnes * '\\');
-        const uint64_t newline = v ^ (kOnes * '\n');
-        const uint64_t flags = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                ((newline - kOnes) & ~newline) | ((v - kOnes) & ~v)) &
-                               kHighs;
-        if (flags)
-            return q + (__builtin_ctzll(flags) >> 3);
-        q += sizeof v;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+            _mm_or_si128(_mm_cmpeq_epi8(v, newline), _mm_cmpeq_epi8(v, zero)));
+        if (const int mask = _mm_movemask_epi8(hit))
+            return q + __builtin_ctz((unsigned)mask);
+        q += 16;
     }
 #else
     while (!(cls(q) & C_STRSTOP))
+        q++;
+    return q;
+#endif
+}
+
+/* The first byte at or after q that is neither a blank nor a tab (the
+ * sentinel at the latest): indentation runs, sixteen bytes per step where
+ * vector compares are at hand, as find_string_stop. */
+inline const char *skip_blanks(const char *q)
+{
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (;;) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q));
+        const __m128i layout = _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, tab));
+        const unsigned other = ~(unsigned)_mm_movemask_epi8(layout) & 0xffffu;
+        if (other)
+            return q + __builtin_ctz(other);
+        q += 16;
+    }
+#else
+    while (*q == ' ' || *q == '\t')
         q++;
     return q;
 #endif
@@ -206,6 +230,22 @@ struct Scanner {
     int queue_head = 0;
     int queue_count = 0;
 
+    /* Identifiers interned during this read, found by a hash of their
+     * text: a library's identifiers are mostly a small vocabulary
+     * (attribute names, group types, keyword values), so most are found
+     * here without a string-table lookup. Emptied by lexer_start, since
+     * the store may have been reopened since the last read. */
+    struct NameSlot {
+        const char *text; /* interned */
+        size_t len;
+        uint64_t head[2]; /* the first 16 bytes, zero-filled beyond len */
+    };
+    static constexpr size_t kNameSlots = 512;
+    NameSlot names[kNameSlots] = {};
+
+    int last_kind = kEnd;               /* the token lexer_next returned last */
+    std::vector<const char *> run;      /* texts of the last string run */
+
     bool out_of_memory = false;
 };
 
@@ -227,13 +267,22 @@ inline bool refilled(const char *q, const char *&p)
 {
     if (q < sc.in.end || sc.in.eof)
         return false;
-    more(p);
+    const char *keep = p; /* a copy: the caller's p can then stay in a register */
+    more(keep);
+    p = keep;
     return true;
 }
 
 /* A stable copy of a token's text in the store's text store, or null
- * (remembered as memory exhausted). */
+ * (remembered as memory exhausted). For quoted strings and bus-style
+ * names, which are mostly values. */
 const char *intern_text(const char *s, size_t len);
+
+/* The interned copy of an identifier's text, or null (remembered as memory
+ * exhausted). Identifiers are mostly attribute names and group types,
+ * which the store keeps interned, so interning them once here spares the
+ * creation functions a second copy and lookup. */
+const char *intern_name(const char *s, size_t len);
 
 /* A token of a rule that records its line as the last-token line. */
 inline int token(int kind)

@@ -1,9 +1,12 @@
-/* Tree building for the grammar: pooled value and head records, the group
- * stack, expression simplification, and the creation of groups,
- * attributes and defines (with line, file name and comment) through the
- * interface functions, which run in nocheck mode during a read. */
+/* Tree building for the grammar: value records (the store's own) and
+ * pooled head records, the group stack, expression simplification, and
+ * the creation of groups, attributes and defines (with line, file name and
+ * comment) through the store's reader entry points and, for defines, the
+ * interface function, all doing what the interface functions do in the
+ * nocheck mode of a read. */
 #include "reader_build.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +19,7 @@
 
 #include "internal.h"
 #include "names.h"
+#include "create.h"
 #include "reader_lexer.h"
 
 namespace dravik::reader {
@@ -80,18 +84,73 @@ private:
 
 /* ---- Builder state ----------------------------------------------------- */
 
+/* A name's number (group type or attribute name) cached by the address
+ * of the name's interned text. */
+struct NumberSlot {
+    const char *name;
+    int32_t number;
+};
+
+/* A group key cached by the addresses of the interned type and of the
+ * stored name text it was made from. */
+struct KeySlot {
+    const char *type;
+    const char *name;
+    const char *key;
+};
+
 struct Builder {
-    ko4drGroupIdT stack[kGroupStackSize]; /* open groups, outermost first */
+    dravik_group *stack[kGroupStackSize]; /* open groups, outermost first */
     int depth = 0;
-    ko4drAttrIdT last_attr = {nullptr, nullptr}; /* last attribute created */
+    dravik_attr *last_attr = nullptr; /* last attribute created */
     int syntax_errors = 0;
     bool out_of_memory = false;
-    Pool<ValueNode> nodes;
     Pool<Head> heads;
     std::string scratch; /* joined names */
+
+    /* Name numbers and group keys met during this read. A library uses
+     * few group types, attribute names and group names over and over, and
+     * equal addresses are equal texts, so these spare most creations a
+     * name lookup and most namings a key lookup. Emptied at the start of
+     * each read, since the store may have been reopened in between. */
+    NumberSlot group_numbers[256];
+    NumberSlot attr_numbers[512];
+    KeySlot keys[1024];
 };
 
 Builder b;
+
+/* A slot index in [0, n) for the address p. */
+size_t address_slot(const void *p, size_t n)
+{
+    uint64_t a = (uint64_t)(uintptr_t)p;
+    return (size_t)(((a ^ (a >> 21)) * 0x9e3779b97f4a7c15ull) >> 40) % n;
+}
+
+/* The number that lookup gives the interned name, through cache. */
+template <size_t N>
+int32_t cached_number(NumberSlot (&cache)[N], const char *name,
+                      int32_t (*lookup)(const char *, size_t))
+{
+    NumberSlot &slot = cache[address_slot(name, N)];
+    if (slot.name != name)
+        slot = {name, lookup(name, std::strlen(name))};
+    return slot.number;
+}
+
+/* The interned key of type (interned) and name, a text that stays stored
+ * for the whole read; null when memory is exhausted. */
+const char *cached_key(const char *type, const char *name)
+{
+    const size_t n = sizeof b.keys / sizeof b.keys[0];
+    KeySlot &slot = b.keys[(address_slot(type, n) + address_slot(name, n)) % n];
+    if (slot.type == type && slot.name == name)
+        return slot.key;
+    const char *key = intern_group_key(type, name);
+    if (key)
+        slot = {type, name, key};
+    return key;
+}
 
 /* Remembers exhausted memory; returns false for the callers' convenience. */
 bool no_memory()
@@ -144,16 +203,19 @@ bool type_is_one_of(const char *type, std::initializer_list<std::string_view> ty
     return false;
 }
 
-/* Hands the pending comment to the object just created (set is its
- * comment setter; the object may be null) and empties it. */
-template <typename Setter>
-bool take_pending_comment(ko4drObjectIdT object, Setter set)
+/* Gives the pending comment, if there is one, to the object just created
+ * through *slot, its comment field (null for no object), and empties it,
+ * clearing the statement-started flag. The object receives a stable copy,
+ * as from the comment setters; exhausted memory leaves it without one.
+ * Returns whether there was a pending comment. */
+bool take_pending_comment(const char **slot)
 {
     if (lexer.pending.empty())
         return false;
-    ko4drErrorT ignored;
-    if (object.v2)
-        set(object, lexer.pending.c_str(), &ignored);
+    if (slot) {
+        if (const char *copy = store_text_len(lexer.pending.data(), lexer.pending.size()))
+            *slot = copy;
+    }
     lexer.pending.clear();
     lexer.statement_started = false;
     return true;
@@ -168,30 +230,44 @@ void hand_on_deferred()
     lexer.deferred.clear();
 }
 
-void set_position(ko4drObjectIdT object, int32_t line, const char *file_name)
+/* Destroys an expression tree (null is ignored). */
+void destroy_tree(ko4drExprT *e)
 {
     ko4drErrorT ignored;
-    ko4drObjectSetLineNo(object, line, &ignored);
-    ko4drObjectSetFileName(object, file_name, &ignored);
+    if (e)
+        ko4drExprDestroy(e, &ignored);
 }
 
-/* Returns n to its pool without touching an expression it refers to. */
+/* Returns n to the store's pool without touching an expression it refers
+ * to. */
 void release_node(ValueNode *n)
 {
-    b.nodes.give(n);
+    dravik_value_free(n);
 }
 
-/* Adds one name from argument n to group g; false when memory ran out. */
-bool add_group_name(ko4drGroupIdT g, const char *type, const ValueNode *n)
+/* A new zeroed node of kind, or null when memory is exhausted
+ * (remembered). */
+ValueNode *new_node(int32_t kind)
+{
+    ValueNode *n = dravik_value_alloc();
+    if (!n)
+        return no_memory(), nullptr;
+    n->kind = kind;
+    return n;
+}
+
+/* Adds one name from argument n to group g of type `type`, with the
+ * naming reports; false when memory ran out. */
+bool name_group(dravik_group *g, const char *type, const ValueNode *n)
 {
     ko4drErrorT err = KO4DR_NO_ERROR;
-    if (n->kind == ValueKind::Integer || n->kind == ValueKind::Float) {
+    if (n->kind == DRAVIK_KIND_INT || n->kind == DRAVIK_KIND_FLOAT) {
         char name[40];
-        if (n->kind == ValueKind::Integer)
+        if (n->kind == DRAVIK_KIND_INT)
             std::snprintf(name, sizeof name, "%d", (int)n->v.i);
         else
             std::snprintf(name, sizeof name, "%.12g", n->v.d);
-        ko4drGroupAddName(g, name, &err);
+        add_group_name(g, name, &err);
         if (err == KO4DR_OBJECT_NAME_IN_USE) {
             if (!type_is_one_of(type, {"internal_power", "vector", "ccs_timing_base_curve"}))
                 naming_report("%s:%d: The group name %s is already being used in this context.",
@@ -203,9 +279,14 @@ bool add_group_name(ko4drGroupIdT g, const char *type, const ValueNode *n)
         }
         return err != KO4DR_INTERNAL_SYSTEM_ERROR || no_memory();
     }
-    /* strings (also joined ones such as A:B) and booleans, as their words */
-    const char *name = n->kind == ValueKind::Boolean ? (n->v.i ? "true" : "false") : n->v.s;
-    ko4drGroupAddName(g, name, &err);
+    /* strings (also joined ones such as A:B) and booleans, as their words;
+     * all of them texts that stay stored, so their keys can be cached */
+    const char *name = n->kind == DRAVIK_KIND_BOOLEAN ? (n->v.i ? "true" : "false") : n->v.s;
+    const char *key = has_text(name) ? cached_key(type, name) : nullptr;
+    if (key)
+        add_group_key(g, key, &err);
+    else
+        add_group_name(g, name, &err); /* reports the empty name or exhausted memory */
     if (err == KO4DR_OBJECT_NAME_IN_USE) {
         bool exempt = type_is_one_of(
             type, {"internal_power", "vector", "library", "intrinsic_resistance",
@@ -213,7 +294,7 @@ bool add_group_name(ko4drGroupIdT g, const char *type, const ValueNode *n)
                    "va_receiver_capacitance2_fall", "va_receiver_capacitance1_rise",
                    "va_receiver_capacitance2_rise", "normalized_driver_waveform", "dc_current",
                    "va_rise_constraint", "va_fall_constraint"});
-        if (!exempt && dravik_group_type_number(g) != 0)
+        if (!exempt && g->type_number != 0)
             naming_report("%s:%d: The group name %s is already being used in this context.",
                           name);
     } else if (err == KO4DR_INVALID_NAME) {
@@ -231,9 +312,12 @@ bool add_group_name(ko4drGroupIdT g, const char *type, const ValueNode *n)
 void build_reset()
 {
     b.depth = 0;
-    b.last_attr = dravik_null_oid;
+    b.last_attr = nullptr;
     b.syntax_errors = 0;
     b.out_of_memory = false;
+    std::fill(std::begin(b.group_numbers), std::end(b.group_numbers), NumberSlot{});
+    std::fill(std::begin(b.attr_numbers), std::end(b.attr_numbers), NumberSlot{});
+    std::fill(std::begin(b.keys), std::end(b.keys), KeySlot{});
 }
 
 void build_start()
@@ -244,7 +328,6 @@ void build_start()
 
 void build_finish()
 {
-    b.nodes.release();
     b.heads.release();
     std::string().swap(b.scratch);
 }
@@ -271,36 +354,27 @@ void build_syntax_error(const char *text)
 
 ValueNode *node_string(const char *text)
 {
-    ValueNode *n = b.nodes.take();
-    if (!n)
-        return no_memory(), nullptr;
-    n->kind = ValueKind::String;
-    n->v.s = text;
+    ValueNode *n = new_node(DRAVIK_KIND_STRING);
+    if (n)
+        n->v.s = text;
     return n;
 }
 
 ValueNode *node_number(const Number &num)
 {
-    ValueNode *n = b.nodes.take();
-    if (!n)
-        return no_memory(), nullptr;
-    if (num.is_float) {
-        n->kind = ValueKind::Float;
+    ValueNode *n = new_node(num.is_float ? DRAVIK_KIND_FLOAT : DRAVIK_KIND_INT);
+    if (n && num.is_float)
         n->v.d = num.d;
-    } else {
-        n->kind = ValueKind::Integer;
+    else if (n)
         n->v.i = num.i;
-    }
     return n;
 }
 
 ValueNode *node_boolean(int32_t value)
 {
-    ValueNode *n = b.nodes.take();
-    if (!n)
-        return no_memory(), nullptr;
-    n->kind = ValueKind::Boolean;
-    n->v.i = value ? 1 : 0;
+    ValueNode *n = new_node(DRAVIK_KIND_BOOLEAN);
+    if (n)
+        n->v.i = value ? 1 : 0;
     return n;
 }
 
@@ -317,8 +391,8 @@ void free_nodes(ValueNode *first)
 {
     while (first) {
         ValueNode *next = first->next;
-        if (first->kind == ValueKind::Expr)
-            expr_free(first->v.e);
+        if (first->kind == DRAVIK_KIND_EXPR)
+            destroy_tree(first->v.e);
         release_node(first);
         first = next;
     }
@@ -339,7 +413,37 @@ ValueList list_append(ValueList list, ValueNode *n)
     return list;
 }
 
-Head *head_make(const char *name, ValueNode *args)
+bool list_append_string(ValueList *list, const char *text)
+{
+    ValueNode *n = node_string(text);
+    if (!n) {
+        free_nodes(list->first);
+        *list = ValueList{nullptr, nullptr};
+        return false;
+    }
+    *list = list_append(*list, n);
+    return true;
+}
+
+ValueList list_join(ValueList a, ValueList b)
+{
+    assert(a.last && b.first);
+    a.last->next = b.first;
+    a.last = b.last;
+    return a;
+}
+
+bool list_of_texts(const std::vector<const char *> &texts, ValueList *out)
+{
+    ValueList list{nullptr, nullptr};
+    for (const char *text : texts)
+        if (!list_append_string(&list, text))
+            return false;
+    *out = list;
+    return true;
+}
+
+Head *head_make(const char *name, ValueList args)
 {
     Head *h = b.heads.take();
     if (!h)
@@ -347,7 +451,8 @@ Head *head_make(const char *name, ValueNode *args)
     h->name = name;
     h->line = lexer.line;
     h->file_name = lexer.file_name;
-    h->args = args;
+    h->args = args.first;
+    h->last_arg = args.last;
     return h;
 }
 
@@ -361,73 +466,127 @@ void head_free(Head *h)
 
 /* ---- Expressions ------------------------------------------------------- */
 
-void expr_free(ko4drExprT *e)
+namespace {
+
+/* The tree of e: an atom becomes a value node. Null when memory is
+ * exhausted (remembered). */
+ko4drExprT *tree_of(const Expr &e)
 {
-    ko4drErrorT ignored;
-    if (e)
-        ko4drExprDestroy(e, &ignored);
+    if (e.kind == Expr::Kind::Tree)
+        return e.u.tree;
+    ko4drErrorT err;
+    ko4drExprT *t = ko4drCreateExpr(KO4DR_EXPR_VAL, &err);
+    if (!t)
+        return no_memory(), nullptr;
+    switch (e.kind) {
+    case Expr::Kind::Integer:
+        t->valuetype = KO4DR_INT32;
+        t->value.i = e.i;
+        break;
+    case Expr::Kind::Float:
+        t->valuetype = KO4DR_FLOAT32;
+        t->value.d = e.u.d;
+        break;
+    default:
+        t->valuetype = KO4DR_STRING;
+        t->value.s = e.u.s;
+        break;
+    }
+    return t;
 }
 
-ko4drExprT *expr_number(const Number &n)
+Expr tree_expr(ko4drExprT *t)
 {
-    ko4drErrorT err;
-    ko4drExprT *e = ko4drCreateExpr(KO4DR_EXPR_VAL, &err);
-    if (!e)
-        return no_memory(), nullptr;
+    Expr e{};
+    e.kind = Expr::Kind::Tree;
+    e.u.tree = t;
+    return e;
+}
+
+} // namespace
+
+void expr_free(Expr e)
+{
+    if (e.kind == Expr::Kind::Tree)
+        destroy_tree(e.u.tree);
+}
+
+Expr expr_number(const Number &n)
+{
+    Expr e{};
     if (n.is_float) {
-        e->valuetype = KO4DR_FLOAT32;
-        e->value.d = n.d;
+        e.kind = Expr::Kind::Float;
+        e.u.d = n.d;
     } else {
-        e->valuetype = KO4DR_INT32;
-        e->value.i = n.i;
+        e.kind = Expr::Kind::Integer;
+        e.i = n.i;
     }
     return e;
 }
 
-ko4drExprT *expr_ident(const char *text)
+Expr expr_ident(const char *text)
 {
-    ko4drErrorT err;
-    ko4drExprT *e = ko4drCreateExpr(KO4DR_EXPR_VAL, &err);
-    if (!e)
-        return no_memory(), nullptr;
-    e->valuetype = KO4DR_STRING;
-    e->value.s = text;
+    Expr e{};
+    e.kind = Expr::Kind::Ident;
+    e.u.s = text;
     return e;
 }
 
-ko4drExprT *expr_binary(ko4drExprTypeT op, ko4drExprT *l, ko4drExprT *r)
+bool expr_binary(ko4drExprTypeT op, Expr l, Expr r, Expr *out)
 {
+    ko4drExprT *lt = tree_of(l);
+    ko4drExprT *rt = tree_of(r);
     ko4drErrorT err;
-    ko4drExprT *e = ko4drCreateExpr(op, &err);
+    ko4drExprT *e = lt && rt ? ko4drCreateExpr(op, &err) : nullptr;
     if (!e) {
-        expr_free(l);
-        expr_free(r);
-        return no_memory(), nullptr;
+        destroy_tree(lt);
+        destroy_tree(rt);
+        return no_memory();
     }
-    e->left = l;
-    e->right = r;
-    return e;
+    e->left = lt;
+    e->right = rt;
+    *out = tree_expr(e);
+    return true;
 }
 
-ko4drExprT *expr_unary(ko4drExprTypeT op, ko4drExprT *x)
+bool expr_unary(ko4drExprTypeT op, Expr x, Expr *out)
 {
+    ko4drExprT *xt = tree_of(x);
     ko4drErrorT err;
-    ko4drExprT *e = ko4drCreateExpr(op, &err);
+    ko4drExprT *e = xt ? ko4drCreateExpr(op, &err) : nullptr;
     if (!e) {
-        expr_free(x);
-        return no_memory(), nullptr;
+        destroy_tree(xt);
+        return no_memory();
     }
-    e->left = x;
-    return e;
+    e->left = xt;
+    *out = tree_expr(e);
+    return true;
 }
 
-ValueNode *expr_value(ko4drExprT *e)
+ValueNode *expr_value(Expr x)
 {
-    ValueNode *n = b.nodes.take();
+    ValueNode *n = new_node(DRAVIK_KIND_EXPR);
     if (!n) {
-        expr_free(e);
-        return no_memory(), nullptr;
+        expr_free(x);
+        return nullptr;
     }
+    switch (x.kind) {
+    case Expr::Kind::Integer:
+        n->kind = DRAVIK_KIND_INT;
+        n->v.i = x.i;
+        return n;
+    case Expr::Kind::Float:
+        n->kind = DRAVIK_KIND_FLOAT;
+        n->v.d = x.u.d;
+        return n;
+    case Expr::Kind::Ident:
+        n->kind = DRAVIK_KIND_STRING;
+        n->v.s = x.u.s;
+        return n;
+    case Expr::Kind::Tree:
+        break;
+    }
+    ko4drExprT *e = x.u.tree;
     const ko4drExprT *number = nullptr; /* the value a plain or signed number holds */
     bool negate = false;
     if (e->type == KO4DR_EXPR_VAL) {
@@ -439,26 +598,36 @@ ValueNode *expr_value(ko4drExprT *e)
         negate = e->type == KO4DR_EXPR_OP_SUB;
     }
     if (number && number->valuetype == KO4DR_FLOAT32) {
-        n->kind = ValueKind::Float;
+        n->kind = DRAVIK_KIND_FLOAT;
         n->v.d = negate ? -number->value.d : number->value.d;
     } else if (number && number->valuetype == KO4DR_INT32) {
-        n->kind = ValueKind::Integer;
+        n->kind = DRAVIK_KIND_INT;
         /* negated in 64 bits: -(-2147483648) stays at the limit */
         int64_t v = negate ? -(int64_t)number->value.i : number->value.i;
         n->v.i = v > INT32_MAX ? INT32_MAX : (int32_t)v;
     } else if (number && number->valuetype == KO4DR_STRING) {
-        n->kind = ValueKind::String;
+        n->kind = DRAVIK_KIND_STRING;
         n->v.s = number->value.s;
     } else {
-        n->kind = ValueKind::Expr;
-        n->v.e = e;
+        n->v.e = e; /* stays an expression */
         return n;
     }
-    expr_free(e);
+    destroy_tree(e);
     return n;
 }
 
 /* ---- Objects ----------------------------------------------------------- */
+
+namespace {
+
+/* The innermost open group: the owner of every statement read. */
+dravik_group *innermost()
+{
+    assert(b.depth > 0); /* statements live inside groups */
+    return b.stack[b.depth - 1];
+}
+
+} // namespace
 
 bool group_begin(Head *h)
 {
@@ -467,22 +636,23 @@ bool group_begin(Head *h)
         return false;
     }
     ko4drErrorT err = KO4DR_NO_ERROR;
-    ko4drGroupIdT g = b.depth == 0
-                          ? ko4drPICreateGroup(nullptr, h->name, &err)
-                          : ko4drGroupCreateGroup(b.stack[b.depth - 1], nullptr, h->name, &err);
-    if (!g.v2) /* unnamed creation fails only when memory is exhausted */
+    dravik_group *owner = b.depth == 0 ? nullptr : innermost();
+    int32_t number = cached_number(b.group_numbers, h->name, dravik_group_number);
+    dravik_group *g = create_unnamed_group(owner, h->name, number, &err);
+    if (!g) /* unnamed creation fails only when memory is exhausted */
         return no_memory();
-    if (take_pending_comment(g, ko4drGroupSetComment))
+    if (take_pending_comment(&g->comment))
         hand_on_deferred();
     b.stack[b.depth++] = g;
-    set_position(g, h->line, h->file_name);
+    g->line_no = h->line;
+    g->file_name = h->file_name;
     const char *type = h->name;
     ValueNode *n = h->args;
-    h->args = nullptr;
+    h->args = h->last_arg = nullptr;
     bool ok = true;
     while (n) {
         ValueNode *next = n->next;
-        ok = ok && add_group_name(g, type, n);
+        ok = ok && name_group(g, type, n);
         release_node(n);
         n = next;
     }
@@ -498,60 +668,47 @@ void group_end(Head *h)
 
 bool simple_attr(const char *name, ValueNode *value, bool is_var)
 {
-    assert(b.depth > 0); /* statements live inside groups */
     ko4drErrorT err = KO4DR_NO_ERROR;
-    ko4drAttrIdT a = ko4drGroupCreateAttr(b.stack[b.depth - 1], name, KO4DR_SIMPLE, &err);
-    if (!a.v2) {
+    int32_t number = cached_number(b.attr_numbers, name, dravik_attr_number);
+    dravik_attr *a = create_attr(innermost(), name, number, KO4DR_SIMPLE, &err);
+    if (!a) {
         free_nodes(value);
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(a, ko4drAttrSetComment);
-    set_position(a, lexer.line, lexer.file_name);
-    switch (value->kind) {
-    case ValueKind::Boolean: ko4drSimpleAttrSetBooleanValue(a, value->v.i, &err); break;
-    case ValueKind::Expr:
-        ko4drSimpleAttrSetExprValue(a, value->v.e, &err);
+    take_pending_comment(&a->comment);
+    a->line_no = lexer.line;
+    a->file_name = lexer.file_name;
+    if (value->kind == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
-        break;
-    case ValueKind::String: ko4drSimpleAttrSetStringValue(a, value->v.s, &err); break;
-    case ValueKind::Float: ko4drSimpleAttrSetFloat64Value(a, value->v.d, &err); break;
-    case ValueKind::Integer: ko4drSimpleAttrSetInt32Value(a, value->v.i, &err); break;
-    }
-    release_node(value);
+    append_values(a, value, value); /* the node is the attribute's value */
     if (is_var)
-        ko4drSimpleAttrSetIsVar(b.last_attr, &err);
+        b.last_attr->is_var = 1;
     return true;
 }
 
 bool complex_attr(Head *h)
 {
-    assert(b.depth > 0); /* statements live inside groups */
     ko4drErrorT err = KO4DR_NO_ERROR;
-    ko4drAttrIdT a = ko4drGroupCreateAttr(b.stack[b.depth - 1], h->name, KO4DR_COMPLEX, &err);
-    if (!a.v2) {
+    int32_t number = cached_number(b.attr_numbers, h->name, dravik_attr_number);
+    dravik_attr *a = create_attr(innermost(), h->name, number, KO4DR_COMPLEX, &err);
+    if (!a) {
         head_free(h);
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(a, ko4drAttrSetComment);
-    set_position(a, h->line, h->file_name);
-    for (ValueNode *n = h->args; n; n = n->next) {
-        switch (n->kind) {
-        case ValueKind::Boolean: ko4drComplexAttrAddBooleanValue(a, n->v.i, &err); break;
-        case ValueKind::String: ko4drComplexAttrAddStringValue(a, n->v.s, &err); break;
-        case ValueKind::Float: ko4drComplexAttrAddFloat64Value(a, n->v.d, &err); break;
-        case ValueKind::Integer: ko4drComplexAttrAddInt32Value(a, n->v.i, &err); break;
-        case ValueKind::Expr: break; /* arguments are never expressions */
-        }
-    }
+    take_pending_comment(&a->comment);
+    a->line_no = h->line;
+    a->file_name = h->file_name;
+    if (h->args) /* the argument nodes are the attribute's values */
+        append_values(a, h->args, h->last_arg);
+    h->args = h->last_arg = nullptr;
     head_free(h);
     return true;
 }
 
 bool define_stmt(const char *name, const char *allowed, const char *value_type)
 {
-    assert(b.depth > 0); /* statements live inside groups */
     ko4drValueTypeT type = KO4DR_UNDEFINED_VALUETYPE;
     if (value_type) {
         std::string_view t(value_type);
@@ -565,13 +722,17 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
             type = KO4DR_BOOLEAN;
     }
     ko4drErrorT err = KO4DR_NO_ERROR;
-    ko4drDefineIdT d = ko4drGroupCreateDefine(b.stack[b.depth - 1], name, allowed, type, &err);
-    if (!d.v2 && err == KO4DR_INTERNAL_SYSTEM_ERROR)
+    ko4drGroupIdT owner = dravik_make_oid(KO4DR_GROUP, innermost());
+    ko4drDefineIdT h = ko4drGroupCreateDefine(owner, name, allowed, type, &err);
+    if (!h.v2 && err == KO4DR_INTERNAL_SYSTEM_ERROR)
         return no_memory();
     /* a refused declaration (the type is already listed) gets nothing */
-    if (d.v2)
-        set_position(d, lexer.line, lexer.file_name);
-    take_pending_comment(d, ko4drDefineSetComment);
+    dravik_define *d = define_of(h);
+    if (d) {
+        d->line_no = lexer.line;
+        d->file_name = lexer.file_name;
+    }
+    take_pending_comment(d ? &d->comment : nullptr);
     hand_on_deferred();
     lexer.statement_started = false;
     return true;

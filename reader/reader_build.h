@@ -1,14 +1,17 @@
-/* Tree building for the grammar: the short-lived value and head records,
- * the stack of groups being built, and the creation of groups, attributes
- * and defines through the interface functions, with their line, file name
- * and comment. The grammar's actions call these and stop the parse when
- * one returns false (memory exhausted, or groups nested too deeply). */
+/* Tree building for the grammar: the value and head records of the
+ * statement being read, the stack of groups being built, and the creation
+ * of groups, attributes and defines in the store, with their line, file
+ * name and comment. The grammar's actions call these and stop the parse
+ * when one returns false (memory exhausted, or groups nested too
+ * deeply). */
 #ifndef DRAVIK_READER_BUILD_H
 #define DRAVIK_READER_BUILD_H
 
 #include <cstdint>
+#include <vector>
 
 #include "ko4dr_dravik.h"
+#include "records.h"
 
 namespace dravik::reader {
 
@@ -19,19 +22,12 @@ struct Number {
     double d;
 };
 
-enum class ValueKind : int32_t { String, Float, Boolean, Integer, Expr };
-
-/* One parsed value; argument lists chain them through next. */
-struct ValueNode {
-    ValueKind kind;
-    union {
-        const char *s; /* interned */
-        double d;
-        int32_t i; /* integers and booleans (1 or 0) */
-        ko4drExprT *e;
-    } v;
-    ValueNode *next;
-};
+/* One parsed value; argument lists chain them through next. A value is
+ * parsed straight into the store's value record, so that the attribute it
+ * ends up in takes the record as it is: kind is a dravik_value_kind (string,
+ * float, boolean, integer or expression), v its payload (a stable text, a
+ * double, an integer or boolean 1 or 0, or an expression tree). */
+using ValueNode = dravik_value_entry;
 
 /* An argument list under construction: first and last node (both null
  * for an empty list). */
@@ -43,10 +39,26 @@ struct ValueList {
 /* The head of a group or complex attribute: a name and its arguments,
  * with the line and file at its ")". */
 struct Head {
-    const char *name;
+    const char *name; /* interned */
     int32_t line;
     const char *file_name;
     ValueNode *args;
+    ValueNode *last_arg;
+};
+
+/* An attribute value written as an expression, while it is read. A lone
+ * number or identifier stays an atom held in place, since most values are
+ * one and become plain value nodes; an operator turns its operands into
+ * expression trees (owned by the record until handed on). */
+struct Expr {
+    enum class Kind : int32_t { Tree, Integer, Float, Ident };
+    Kind kind;
+    int32_t i; /* Integer */
+    union {
+        double d;         /* Float */
+        const char *s;    /* Ident: interned */
+        ko4drExprT *tree; /* Tree */
+    } u;
 };
 
 /* Most groups open at once; deeper nesting stops the read. */
@@ -80,26 +92,38 @@ void free_nodes(ValueNode *first);
 
 ValueList list_of(ValueNode *n);
 ValueList list_append(ValueList list, ValueNode *n);
+/* Appends a string node of text to *list; false when memory is exhausted
+ * (remembered), after freeing the whole list. */
+bool list_append_string(ValueList *list, const char *text);
+/* The list of a followed by those of b (a non-empty). */
+ValueList list_join(ValueList a, ValueList b);
+/* A list of string nodes of texts (stored texts) in *out; false when
+ * memory is exhausted (remembered), with nothing left allocated. */
+bool list_of_texts(const std::vector<const char *> &texts, ValueList *out);
 
-/* A head named name with args, at the lexer's current line and file. */
-Head *head_make(const char *name, ValueNode *args);
+/* A head named name with the arguments args, at the lexer's current line
+ * and file; null when memory is exhausted (args are then still the
+ * caller's). */
+Head *head_make(const char *name, ValueList args);
 void head_free(Head *h);
 
 /* ---- Expressions ------------------------------------------------------- */
 
-ko4drExprT *expr_number(const Number &n);
-ko4drExprT *expr_ident(const char *text);
-/* A binary operator node over l and r; on failure both are destroyed. */
-ko4drExprT *expr_binary(ko4drExprTypeT op, ko4drExprT *l, ko4drExprT *r);
-/* A node with the single operand x (unary sign or parentheses); on
- * failure x is destroyed. */
-ko4drExprT *expr_unary(ko4drExprTypeT op, ko4drExprT *x);
+Expr expr_number(const Number &n);
+Expr expr_ident(const char *text);
+/* The operator node op over l and r in *out; false when memory is
+ * exhausted (remembered), after destroying both operands. */
+bool expr_binary(ko4drExprTypeT op, Expr l, Expr r, Expr *out);
+/* The node op with the single operand x (unary sign or parentheses) in
+ * *out; false when memory is exhausted (remembered), after destroying x. */
+bool expr_unary(ko4drExprTypeT op, Expr x, Expr *out);
 /* The value node of an attribute value written as an expression: plain
  * numbers, signed numbers and lone identifiers become number and string
- * nodes (the tree is destroyed); anything else an expression node that
- * takes the tree. Null when memory is exhausted (the tree is destroyed). */
-ValueNode *expr_value(ko4drExprT *e);
-void expr_free(ko4drExprT *e);
+ * nodes (a tree is destroyed); anything else an expression node that
+ * takes the tree. Null when memory is exhausted (e is destroyed). */
+ValueNode *expr_value(Expr e);
+/* Destroys the tree of e, if it has one. */
+void expr_free(Expr e);
 
 /* ---- Objects ----------------------------------------------------------- */
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace dravik::reader {
 
@@ -36,10 +37,13 @@ enum Token : int {
     kKwFalse,
     kNum,
     kString,
-    kIdent
+    kIdent,
+    kStringRun /* quoted strings that continue a head's argument list */
 };
 
-/* The value of a NUM, STRING or IDENT token. Texts are interned. */
+/* The value of a NUM, STRING or IDENT token. Texts stay valid until the
+ * store closes: IDENT texts are interned in the string table, STRING texts
+ * are copies in the text store. */
 struct TokenValue {
     int32_t is_float; /* NUM: 1 when d holds the value, 0 when i does */
     int32_t i;
@@ -72,8 +76,24 @@ void lexer_start(FILE *f, const char *file_name);
 /* The next token and, for NUM, STRING and IDENT, its value in *v. Returns
  * kEnd at the end of the top-level file and kError when memory is
  * exhausted. May end the process: status 1 for an include nested in an
- * included file, 2 when reading the input fails. */
+ * included file, 2 when reading the input fails.
+ *
+ * Inside a head's argument list (head-argument flag set), right after a
+ * STRING, the quoted strings that follow, each after an optional comma
+ * and layout (blanks, line ends, backslash continuations), come as one
+ * kStringRun token whose texts are in lexer_run_texts(): the rows of a
+ * table, which would otherwise cost the grammar two tokens each. A run
+ * holds only what scans the same either way (no comments, no strings with
+ * escapes or without their closing quote, nothing across a refill), only
+ * strings that the grammar cannot read as the first name of A:B (each is
+ * followed by a comma, a double quote or a closing parenthesis), takes no
+ * trailing comma, and leaves the line counter and the last-token line as
+ * its single tokens would. */
 int lexer_next(TokenValue *v);
+
+/* The texts of the last kStringRun token, in source order (stored in the
+ * text store, like those of STRING tokens); valid until the next token. */
+const std::vector<const char *> &lexer_run_texts();
 
 /* Closes an included file still open and drops the input after a read. */
 void lexer_finish();
