@@ -22,14 +22,23 @@ Scanner sc;
 
 /* ---- Helpers -------------------------------------------------------------- */
 
+void stop_scanning(LexerStop reason)
+{
+    if (sc.stop == LexerStop::None)
+        sc.stop = reason;
+    sc.in.eof = true; /* scan no further */
+}
+
 bool more(const char *&p)
 {
     switch (input_refill(sc.in, p)) {
     case Refill::More:
         return true;
     case Refill::NoMemory:
-        sc.out_of_memory = true;
-        sc.in.eof = true; /* scan no further */
+        stop_scanning(LexerStop::OutOfMemory);
+        return false;
+    case Refill::Failed:
+        stop_scanning(LexerStop::ReadFailed);
         return false;
     case Refill::End:
         break;
@@ -41,7 +50,7 @@ const char *intern_text(const char *s, size_t len)
 {
     const char *t = dravik::store_text_len(s, len);
     if (!t)
-        sc.out_of_memory = true;
+        stop_scanning(LexerStop::OutOfMemory);
     return t;
 }
 
@@ -71,7 +80,7 @@ const char *intern_name(const char *s, size_t len)
         return slot.text;
     const char *t = dravik::intern_len(s, len);
     if (!t) {
-        sc.out_of_memory = true;
+        stop_scanning(LexerStop::OutOfMemory);
         return nullptr;
     }
     slot = {t, len, {head[0], head[1]}};
@@ -597,7 +606,7 @@ static int scan(TokenValue *v)
         case Mode::Comment: t = scan_comment(); break;
         case Mode::Include: t = scan_include(); break;
         }
-        if (sc.out_of_memory)
+        if (sc.stop != LexerStop::None)
             return kError;
         if (t != kContinue)
             return t;
@@ -630,7 +639,7 @@ int lexer_next(TokenValue *v)
         *v = q.value;
         return sc.last_kind = q.kind;
     }
-    if (sc.out_of_memory)
+    if (sc.stop != LexerStop::None)
         return kError;
     int t = kContinue;
     if (sc.last_kind == kString && lexer.head_args && sc.mode == Mode::Normal)
@@ -683,12 +692,14 @@ void lexer_start(FILE *f, const char *file_name)
     std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
     sc.last_kind = kEnd;
     sc.run.clear();
-    sc.out_of_memory = input_attach(sc.in, f) == Refill::NoMemory;
+    sc.stop = LexerStop::None;
+    if (input_attach(sc.in, f) == Refill::NoMemory)
+        stop_scanning(LexerStop::OutOfMemory);
 }
 
-bool lexer_out_of_memory()
+LexerStop lexer_stop()
 {
-    return sc.out_of_memory;
+    return sc.stop;
 }
 
 void lexer_set_block_size(size_t bytes)

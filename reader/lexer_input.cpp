@@ -3,7 +3,10 @@
  * working directory and DRAVIK_PARSER_SEARCH_PATH. */
 #include "lexer_input.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
@@ -65,7 +68,12 @@ Refill input_refill(Input &in, const char *&keep)
     if (got < want) {
         if (std::ferror(in.file)) {
             std::fputs("input in flex scanner failed\n", stderr);
-            std::exit(2);
+            in.eof = true;
+            in.cur = in.buf;
+            in.end = in.buf + kept;
+            std::memset(in.end, 0, 1 + kInputPadding);
+            keep = in.buf;
+            return Refill::Failed;
         }
         in.eof = true;
     }
@@ -74,6 +82,20 @@ Refill input_refill(Input &in, const char *&keep)
     std::memset(in.end, 0, 1 + kInputPadding);
     keep = in.buf;
     return got > 0 ? Refill::More : Refill::End;
+}
+
+FILE *open_readable(const char *path)
+{
+    FILE *f = std::fopen(path, "r");
+    if (!f)
+        return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
 }
 
 void input_release(Input &in)

@@ -30,7 +30,7 @@ struct Input {
     bool eof = true; /* nothing more can be read from file */
 };
 
-enum class Refill { More, End, NoMemory };
+enum class Refill { More, End, NoMemory, Failed };
 
 /* Initial buffer size, the size of the reads (default 1 MiB). */
 extern size_t input_block_size;
@@ -44,9 +44,14 @@ Refill input_attach(Input &in, FILE *f);
  * The buffer doubles only when the kept bytes fill more than half of it (a
  * token longer than half a block). End when nothing more could be read
  * (the kept bytes are still moved and keep updated), NoMemory when the
- * buffer could not grow. A read error prints the scanner's input-failure
- * message on standard error and ends the process with status 2. */
+ * buffer could not grow, Failed when reading failed (after printing the
+ * scanner's input-failure message on standard error; the input then counts
+ * as ended). */
 Refill input_refill(Input &in, const char *&keep);
+
+/* Opens path for reading, or null with errno set: a directory is refused
+ * (EISDIR), since it opens but cannot be read as text. */
+FILE *open_readable(const char *path);
 
 /* Frees the buffer; does not close the file. */
 void input_release(Input &in);

@@ -246,7 +246,7 @@ struct Scanner {
     int last_kind = kEnd;               /* the token lexer_next returned last */
     std::vector<const char *> run;      /* texts of the last string run */
 
-    bool out_of_memory = false;
+    LexerStop stop = LexerStop::None; /* why scanning stopped early */
 };
 
 extern Scanner sc;
@@ -255,8 +255,8 @@ extern Scanner sc;
 
 /* Reads more text, keeping the bytes from p on; p follows them (also
  * when nothing more came). True when text was added, false at the end of
- * the file or when memory ran out (remembered; the input then counts as
- * ended). Every other pointer into the buffer is stale afterwards. */
+ * the file or when memory ran out or the read failed (scanning then
+ * stops). Every other pointer into the buffer is stale afterwards. */
 bool more(const char *&p);
 
 /* For a token that starts at p and was scanned up to q: when q is the end
@@ -274,12 +274,12 @@ inline bool refilled(const char *q, const char *&p)
 }
 
 /* A stable copy of a token's text in the store's text store, or null
- * (remembered as memory exhausted). For quoted strings and bus-style
+ * (scanning stops: memory exhausted). For quoted strings and bus-style
  * names, which are mostly values. */
 const char *intern_text(const char *s, size_t len);
 
-/* The interned copy of an identifier's text, or null (remembered as memory
- * exhausted). Identifiers are mostly attribute names and group types,
+/* The interned copy of an identifier's text, or null (scanning stops:
+ * memory exhausted). Identifiers are mostly attribute names and group types,
  * which the store keeps interned, so interning them once here spares the
  * creation functions a second copy and lookup. */
 const char *intern_name(const char *s, size_t len);
@@ -308,9 +308,12 @@ int scan_include();
 /* Starts a comment after its opening star and slash. */
 void begin_comment();
 
-/* Reports an include inside an included file and ends the process with
- * status 1. */
-[[noreturn]] void nested_include();
+/* Stops scanning for reason (the first reason given is kept): the input
+ * counts as ended and the next token is kError. */
+void stop_scanning(LexerStop reason);
+
+/* Reports an include inside an included file and stops scanning. */
+void nested_include();
 
 } // namespace dravik::reader::detail
 

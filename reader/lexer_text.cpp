@@ -13,12 +13,12 @@ namespace dravik::reader::detail {
 
 /* ---- Included files: nesting and their end ----------------------------------- */
 
-[[noreturn]] void nested_include()
+void nested_include()
 {
     std::fputs("******Error: Includes nested too deeply! An included file cannot include "
                "another file!\n\n",
                stderr);
-    std::exit(1);
+    stop_scanning(LexerStop::NestedInclude);
 }
 
 /* At the end of the file being scanned: returns to the including file
@@ -258,10 +258,12 @@ int scan_comment()
  * be opened is reported and the directive ignored. */
 static void perform_include()
 {
-    if (sc.depth == 1) /* a directive without a file name inside an included file */
+    if (sc.depth == 1) { /* a directive without a file name inside an included file */
         nested_include();
+        return;
+    }
     std::printf("       ... including file %s\n", sc.resolved.c_str());
-    FILE *f = std::fopen(sc.resolved.c_str(), "r");
+    FILE *f = open_readable(sc.resolved.c_str());
     if (!f) {
         std::fprintf(stderr,
                      "******Error: Couldn't find the include file: %s; ignoring the Include "
@@ -279,7 +281,7 @@ static void perform_include()
     sc.outer_file_name = lexer.file_name;
     std::swap(sc.in, sc.outer);
     if (input_attach(sc.in, f) == Refill::NoMemory) {
-        sc.out_of_memory = true;
+        stop_scanning(LexerStop::OutOfMemory);
         std::fclose(f);
         sc.in.file = nullptr;
         std::swap(sc.in, sc.outer);
@@ -331,8 +333,10 @@ int scan_include()
         }
         if (refilled(q, p))
             continue;
-        if (sc.depth == 1)
+        if (sc.depth == 1) {
             nested_include();
+            return kContinue;
+        }
         sc.resolved = resolve_include_path(std::string_view(p, (size_t)(q - p)));
         p = q;
     }

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "internal.h"
+#include "lexer_input.h"
 #include "reader_build.h"
 #include "reader_grammar.hpp"
 #include "reader_lexer.h"
@@ -19,13 +20,14 @@ using namespace dravik;
 
 /* Reads the library file at file_name (kept by reference as the file name
  * of the objects read from it). Results: KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR
- * when the grammar reported a syntax error (what was read before it stays
- * in the store); KO4DR_INVALID_NAME when the file cannot be opened, after
- * printing "dravik_parse: " and the system's reason on standard error;
+ * when the grammar reported a syntax error, or an included file includes
+ * another (what was read before stays in the store); KO4DR_INVALID_NAME
+ * when the file cannot be opened or is a directory, after printing
+ * "dravik_parse: " and the system's reason on standard error;
  * KO4DR_PIINIT_NOT_CALLED when the store is not open;
- * KO4DR_INTERNAL_SYSTEM_ERROR when memory ran out (the read stops there).
- * Nocheck mode is off afterwards in every case. Ends the process for an
- * include nested in an included file (status 1) or a failing read (2). */
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory ran out or reading the input
+ * failed (the read stops there). Nocheck mode is off afterwards in every
+ * case, and the store and the reader are ready for the next read. */
 extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
 {
     err = error_slot(err);
@@ -41,7 +43,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
         return;
     }
     reader::build_reset();
-    FILE *f = file_name ? std::fopen(file_name, "r") : nullptr;
+    FILE *f = file_name ? reader::open_readable(file_name) : nullptr;
     if (!f) {
         int reason = file_name ? errno : EINVAL;
         std::fprintf(stderr, "dravik_parse: %s\n", std::strerror(reason));
@@ -56,13 +58,14 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     } catch (const std::bad_alloc &) { /* a comment or string buffer could not grow */
         out_of_memory = true;
     }
-    out_of_memory = out_of_memory || reader::lexer_out_of_memory() ||
-                    reader::build_out_of_memory();
+    reader::LexerStop stop = reader::lexer_stop();
+    out_of_memory = out_of_memory || stop == reader::LexerStop::OutOfMemory ||
+                    stop == reader::LexerStop::ReadFailed || reader::build_out_of_memory();
     reader::lexer_finish();
     reader::build_finish();
     std::fclose(f);
     ko4drPIUnSetNocheckMode(err);
-    if (reader::build_syntax_errors() != 0)
+    if (reader::build_syntax_errors() != 0 || stop == reader::LexerStop::NestedInclude)
         *err = KO4DR_SYNTAX_ERROR;
     if (out_of_memory)
         *err = KO4DR_INTERNAL_SYSTEM_ERROR;

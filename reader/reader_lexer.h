@@ -18,7 +18,7 @@ namespace dravik::reader {
  * grammar declares the same values and checks that they agree. */
 enum Token : int {
     kEnd = 0,
-    kError = 256, /* scanning cannot go on (memory exhausted) */
+    kError = 256, /* scanning cannot go on (lexer_stop() says why) */
     kComma = 258,
     kSemi,
     kLpar,
@@ -74,9 +74,10 @@ extern LexerShared lexer;
 void lexer_start(FILE *f, const char *file_name);
 
 /* The next token and, for NUM, STRING and IDENT, its value in *v. Returns
- * kEnd at the end of the top-level file and kError when memory is
- * exhausted. May end the process: status 1 for an include nested in an
- * included file, 2 when reading the input fails.
+ * kEnd at the end of the top-level file and kError when scanning cannot go
+ * on (lexer_stop() says why: memory exhausted, an include nested in an
+ * included file, or a failed read, whose messages have been printed); the
+ * parse then ends without a message of its own.
  *
  * Inside a head's argument list (head-argument flag set), right after a
  * STRING, the quoted strings that follow, each after an optional comma
@@ -98,8 +99,17 @@ const std::vector<const char *> &lexer_run_texts();
 /* Closes an included file still open and drops the input after a read. */
 void lexer_finish();
 
-/* True after lexer_next returned kError. */
-bool lexer_out_of_memory();
+/* Why scanning stopped early; None while it goes on and after a complete
+ * scan. */
+enum class LexerStop {
+    None,
+    OutOfMemory,   /* a buffer or a stored text could not be had */
+    NestedInclude, /* an included file tried to include another */
+    ReadFailed     /* reading the input failed */
+};
+
+/* The reason after lexer_next returned kError. */
+LexerStop lexer_stop();
 
 /* Appends a token to the queue that lexer_next drains before scanning.
  * The queue holds at most 9 tokens; beyond that it prints the overflow

@@ -1,6 +1,6 @@
 // The include_file directive: the search for the file, reading it in
 // place of the directive with its own file name and lines, the messages
-// for a missing file, and the end of the process for a nested include.
+// for a missing file or a directory, and the stopped read for a nested include.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -139,27 +139,51 @@ TEST_F(Include, StringOpenAtTheEndOfAnIncludedFileGoesOnAfterTheDirective)
     EXPECT_EQ(dump(), "library(L)@1{a:string(xy)@2}");
 }
 
-using IncludeDeathTest = Include;
-
-TEST_F(IncludeDeathTest, IncludeInsideAnIncludedFileEndsTheProcess)
+TEST_F(Include, IncludeInsideAnIncludedFileStopsTheReadAndTheNextReadWorks)
 {
     write_file("inner.lib", "x : 1 ;\n");
-    write_file("sub.lib", "a : 1 ;\ninclude_file(" + dir_ + "/inner.lib);\n");
-    const std::string &main =
-        write_file("t.lib", "library (L) {\n include_file(" + dir_ + "/sub.lib);\n}\n");
-    auto read_quietly = [this](const std::string &path) {
-        testing::internal::CaptureStdout(); /* the "including file" lines */
-        ko4drReadDravikFile(path.c_str(), &err);
-    };
-    EXPECT_EXIT(read_quietly(main), testing::ExitedWithCode(1),
-                "\\*\\*\\*\\*\\*\\*Error: Includes nested too deeply! An included file cannot "
-                "include another file!\n\n");
-    /* a directive without a file name inside an included file is nested too */
+    write_file("sub.lib", "a : 1 ;\ninclude_file(" + dir_ + "/inner.lib);\nb : 2 ;\n");
     write_file("empty.lib", "include_file();\n");
-    const std::string &other =
-        write_file("u.lib", "library (L) {\n include_file(" + dir_ + "/empty.lib);\n}\n");
-    EXPECT_EXIT(read_quietly(other), testing::ExitedWithCode(1),
-                "Includes nested too deeply");
+    const struct {
+        const char *sub; /* the included file that includes again */
+        const char *tree; /* what the read kept */
+    } cases[] = {
+        {"sub.lib", "library(L)@1{a:int(1)@1}"},
+        /* a directive without a file name inside an included file is nested too;
+         * the group is created only once the token after its "{" is known */
+        {"empty.lib", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.sub);
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        ko4drPISetMessageHandler(dravik_test::record_message, &err);
+        testing::internal::CaptureStdout(); /* the "including file" lines */
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(read("library (L) {\n include_file(" + dir_ + "/" + c.sub + ");\n c : 3 ;\n}\n"),
+                  KO4DR_SYNTAX_ERROR);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "******Error: Includes nested too deeply! An included file cannot include "
+                  "another file!\n\n");
+        EXPECT_EQ(reports(), std::vector<std::string>{}); /* no syntax-error report of its own */
+        EXPECT_EQ(dump(), c.tree);
+        ASSERT_EQ(read("library (M) {\n m : 1 ;\n}\n", "m.lib"), KO4DR_NO_ERROR);
+        EXPECT_EQ(position("m"), "DIR/m.lib:2");
+    }
+}
+
+TEST_F(Include, IncludeOfADirectoryIsAnIncludeThatCannotBeFound)
+{
+    const std::string sub = make_dir("sub");
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(read("library (L) {\n include_file(" + sub + ");\n c : 3 ;\n}\n"), KO4DR_NO_ERROR);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "******Error: Couldn't find the include file: " + sub +
+                  "; ignoring the Include directive!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "       ... including file " + sub + "\n");
+    EXPECT_EQ(dump(), "library(L)@1{c:int(3)@3}");
 }
 
 /* ---- Resolving names ---------------------------------------------------------- */

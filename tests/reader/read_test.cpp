@@ -170,13 +170,23 @@ TEST_F(Read, ExpressionsStayWithTheirStoreAcrossReads)
     EXPECT_EQ(dump(), "library(c)@1{u:[- string(z)]@1}");
 }
 
-using ReadDeathTest = Read;
-
-TEST_F(ReadDeathTest, ReadErrorEndsTheProcessWithStatus2)
+TEST_F(Read, DirectoriesAndFailingReadsEndTheReadNotTheProcess)
 {
-    /* a directory opens for reading, but reading it fails */
-    EXPECT_EXIT(ko4drReadDravikFile(dir_.c_str(), &err), testing::ExitedWithCode(2),
-                "input in flex scanner failed\n");
+    testing::internal::CaptureStderr();
+    ko4drReadDravikFile(dir_.c_str(), &err);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "dravik_parse: Is a directory\n");
+    EXPECT_EQ(err, KO4DR_INVALID_NAME);
+
+    /* a file that opens but cannot be read: this process's memory image
+     * fails with an input error at its first, unmapped, page */
+    testing::internal::CaptureStderr();
+    ko4drReadDravikFile("/proc/self/mem", &err);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "input in flex scanner failed\n");
+    EXPECT_EQ(err, KO4DR_INTERNAL_SYSTEM_ERROR);
+    EXPECT_EQ(ko4drPIGetNocheckMode(&err), 0);
+
+    ASSERT_EQ(read("library (a) { v : 1 ; }", "a.lib"), KO4DR_NO_ERROR);
+    EXPECT_EQ(dump(), "library(a)@1{v:int(1)@1}");
 }
 
 } // namespace
