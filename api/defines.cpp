@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "index.h"
+#include "keys.h"
 #include "internal.h"
 #include "tracer.h"
 
@@ -22,26 +23,6 @@ int32_t define_kind(ko4drValueTypeT type)
     case KO4DR_FLOAT32: return DRAVIK_KIND_FLOAT;
     case KO4DR_STRING: return DRAVIK_KIND_STRING;
     default: return DRAVIK_KIND_UNDEFINED;
-    }
-}
-
-/* Whether group type name is already in list: equal to the whole list or
- * to one of its elements between "|" separators (compared whole, so pin is
- * not taken for pin_x). */
-bool already_declared(std::string_view list, std::string_view name)
-{
-    if (list == name)
-        return true;
-    size_t start = 0;
-    for (;;) {
-        size_t bar = list.find('|', start);
-        size_t end = bar == std::string_view::npos ? list.size() : bar;
-        std::string_view element = list.substr(start, end - start);
-        if (element == name)
-            return true;
-        if (bar == std::string_view::npos)
-            return false;
-        start = bar + 1;
     }
 }
 
@@ -76,7 +57,7 @@ void trace_create(ko4drDefineIdT h, ko4drGroupIdT group, const char *name, const
 ko4drDefineIdT merge_define(dravik_define *d, const char *allowed, ko4drErrorT *err,
                             const char *fn)
 {
-    if (already_declared(d->allowed_groups, allowed)) {
+    if (group_list_holds(d->allowed_groups, allowed)) {
         fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
         return dravik_null_oid;
     }
@@ -153,6 +134,29 @@ const dravik_define *queried_define(ko4drObjectIdT o, ko4drErrorT *err)
 }
 
 } // namespace
+
+void register_ownerless_define(const char *name, const char *allowed, ko4drValueTypeT value_type)
+{
+    if (!store_open() || !has_text(name))
+        return;
+    const char *name_copy = intern(name);
+    if (!name_copy)
+        return;
+    ko4drObjectIdT held;
+    dravik_hash_lookup(session.define_table, name_copy, &held);
+    if (held.v2)
+        return;
+    const char *allowed_copy = intern(allowed ? allowed : "");
+    dravik_define *d = allowed_copy ? dravik_define_alloc() : nullptr;
+    if (!d)
+        return;
+    d->name = name_copy;
+    d->allowed_groups = allowed_copy;
+    d->kind = define_kind(value_type);
+    d->owner = nullptr;
+    if (dravik_hash_enter_oid(session.define_table, name_copy, dravik_make_oid(KO4DR_DEFINE, d)) != 0)
+        dravik_define_free(d);
+}
 
 } // namespace dravik
 

@@ -101,6 +101,14 @@ inline bool has_text(const char *s) { return s && *s; }
  * in debug mode and returns null. Defined in api/groups.cpp. */
 dravik_group *checked_group(ko4drObjectIdT o, ko4drErrorT *err, const char *text);
 
+/* Enters a define of name without owner (on no group's list) into the
+ * global define table, allowed in the group types `allowed`, with values
+ * of value_type, unless the table already holds a define of that name.
+ * The checker declares define_cell_area names this way. Nothing happens
+ * for an empty name, a closed store or exhausted memory. Defined in
+ * api/defines.cpp. */
+void register_ownerless_define(const char *name, const char *allowed, ko4drValueTypeT value_type);
+
 } // namespace dravik
 
 #endif

@@ -305,6 +305,52 @@ KO4DR_API void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err);
 KO4DR_API void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group,
                                     ko4drStringT cell_filter, ko4drErrorT *err);
 
+/* ---- Checking a library ----------------------------------------------- */
+
+/* Checks a library group against the syntax tables of its technology and
+ * delay model and against the semantic rules of the format, reporting each
+ * problem through the message handler (severity, code and a text that
+ * begins with "file:line" where it concerns an object). Returns, and
+ * stores in err, KO4DR_NO_ERROR when no problem was counted and
+ * KO4DR_SYNTAX_ERROR otherwise, also when group is no live library group
+ * or no syntax tables fit. Changes nothing in the store except that each
+ * define_cell_area attribute declares its area attribute for cells. */
+KO4DR_API ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *err);
+
+/* ---- Table values as numbers ------------------------------------------ */
+
+/* The axes and entries of a table group (index_1 ... index_7 and values,
+ * the axes it does not state taken from the template its first name
+ * names) as doubles. Created by dravik_get_values_data, owned by the
+ * caller, freed with dravik_destroy_value_data. */
+typedef struct dravik_value_data {
+    int32_t dim_count;      /* number of axes, 0 to 7 */
+    int32_t *dim_sizes;     /* breakpoints per axis, index_1 first */
+    double **index_values;  /* the breakpoints of each axis; null for an empty axis */
+    double *entries;        /* row-major, the last axis fastest; the product of the
+                               sizes (1 when dim_count is 0) */
+} dravik_value_data;
+
+/* Builds the record of a table group. Problems (a missing template, an
+ * unreadable axis, too few or too many numbers) are printed on standard
+ * error and leave zeros; a record is returned in any case. */
+KO4DR_API dravik_value_data *dravik_get_values_data(ko4drGroupIdT group);
+
+/* The entry at exactly dim_count indexes (int32_t each, one per axis, in
+ * axis order); a quiet NaN when an index is negative or not below its
+ * axis size. A variadic function: callers from other languages use
+ * dravik_get_element_at instead. */
+KO4DR_API double dravik_get_element(const dravik_value_data *data, ...);
+
+/* The entry at the count indexes of the array indexes; a quiet NaN when
+ * data or indexes is null, count differs from dim_count, or an index is
+ * negative or not below its axis size. */
+KO4DR_API double dravik_get_element_at(const dravik_value_data *data, const int32_t *indexes,
+                                       int32_t count);
+
+/* Frees the record and everything it holds; a null record is ignored. */
+KO4DR_API void dravik_destroy_value_data(dravik_value_data *data);
+
 #ifdef __cplusplus
 }
 #endif

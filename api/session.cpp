@@ -69,7 +69,7 @@ const char *interned_len(const char *text, size_t len)
 
 const char *interned(const char *text)
 {
-    return interned_len(text, text ? std::strlen(text) : 0);
+    return session.strings ? dravik_strtab_lookup(session.strings, text) : nullptr;
 }
 
 ko4drValueTypeT reported_type(int32_t kind)

@@ -1,10 +1,17 @@
-/* Benchmark of reading and writing library files. For each file given it
- * reports the time of a plain byte-classifying scan (the least work any
- * tokenizer must do), the read time, the write time and the peak resident
- * memory of a read, and the ratios read/scan, write/scan and peak/size.
- * Each read runs in a child process so that its peak memory is its own. */
+/* Benchmark of reading, checking, table extraction and writing of library
+ * files. For each file given it reports the time of a plain
+ * byte-classifying scan (the least work any tokenizer must do), the read
+ * time, the time of a full check, the time to extract every table (each
+ * group with a values attribute) as numbers, the write time and the peak
+ * resident memory of a read, with the ratios read/scan, check/read,
+ * extract/read, write/scan and peak/size, and what the check reported.
+ * Each measurement runs in a child process so that its peak memory is its
+ * own; each file is measured three times (--repeat N) and the least time of
+ * each step is shown. */
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/resource.h>
@@ -47,13 +54,53 @@ double scan_seconds(const char *path, unsigned long *checksum)
 }
 
 struct Result {
-    double read_s = -1, write_s = -1;
+    double read_s = -1, check_s = -1, extract_s = -1, write_s = -1;
     long peak_kb = -1;
-    int read_err = -1;
+    int read_err = -1, check_result = -1;
+    long reports[3] = {0, 0, 0}; /* notes, warnings, errors of the check */
+    long tables = 0;
+    char first_problem[512] = ""; /* the first warning or error of the check */
 };
 
-/* In a child: read the file (timed), write it to out (timed), report the
- * peak resident memory measured right after the read. */
+Result *current; /* the child's result, filled by the message handler */
+
+void count_report(ko4drSeverityT severity, ko4drErrorT, ko4drStringT text, ko4drErrorT *err)
+{
+    *err = KO4DR_NO_ERROR;
+    if (severity >= 0 && severity <= 2)
+        current->reports[severity]++;
+    if (severity != KO4DR_SEVERITY_NOTE && !current->first_problem[0] && text)
+        std::snprintf(current->first_problem, sizeof current->first_problem, "%s", text);
+}
+
+/* Extracts the table of every group below g that has a values attribute;
+ * returns the sum of all entries so that the work cannot be dropped. */
+double extract_tables(ko4drGroupIdT g, long *tables)
+{
+    ko4drErrorT err;
+    double sum = 0;
+    ko4drGroupsIdT subs = ko4drGroupGetGroups(g, &err);
+    for (ko4drGroupIdT s = ko4drIterNextGroup(subs, &err); s.v2;
+         s = ko4drIterNextGroup(subs, &err)) {
+        if (ko4drGroupFindAttrByName(s, "values", &err).v2) {
+            dravik_value_data *d = dravik_get_values_data(s);
+            long n = 1;
+            for (int i = 0; i < d->dim_count; i++)
+                n *= d->dim_sizes[i];
+            for (long i = 0; i < n; i++)
+                sum += d->entries[i];
+            dravik_destroy_value_data(d);
+            (*tables)++;
+        }
+        sum += extract_tables(s, tables);
+    }
+    ko4drIterQuit(subs, &err);
+    return sum;
+}
+
+/* One measurement in a child process: read the file, check it, extract
+ * its tables and write it to out, each timed; the peak resident memory is
+ * taken right after the read. */
 Result measure_in_child(const char *path, const char *out)
 {
     int fds[2];
@@ -76,6 +123,15 @@ Result measure_in_child(const char *path, const char *out)
         ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
         ko4drGroupIdT lib = ko4drIterNextGroup(tops, &err);
         ko4drIterQuit(tops, &err);
+        current = &c;
+        ko4drPISetMessageHandler(count_report, &err);
+        t0 = Clock::now();
+        c.check_result = ko4drCheckDravikLibrary(lib, &err);
+        c.check_s = seconds_since(t0);
+        t0 = Clock::now();
+        volatile double sink = extract_tables(lib, &c.tables);
+        (void)sink;
+        c.extract_s = seconds_since(t0);
         t0 = Clock::now();
         ko4drWriteDravikFile(out, lib, nullptr, &err);
         c.write_s = seconds_since(t0);
@@ -93,18 +149,41 @@ Result measure_in_child(const char *path, const char *out)
     return r;
 }
 
+/* The best of repeats measurements (the least time of each step: what the
+ * code costs, with the least interference of other work on the machine). */
+Result measure(const char *path, const char *out, int repeats)
+{
+    Result best = measure_in_child(path, out);
+    for (int i = 1; i < repeats && best.read_err == KO4DR_NO_ERROR; i++) {
+        Result r = measure_in_child(path, out);
+        best.read_s = std::min(best.read_s, r.read_s);
+        best.check_s = std::min(best.check_s, r.check_s);
+        best.extract_s = std::min(best.extract_s, r.extract_s);
+        best.write_s = std::min(best.write_s, r.write_s);
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_io LIBRARY...\n");
+    int first = 1;
+    int repeats = 3;
+    if (argc > 2 && std::strcmp(argv[1], "--repeat") == 0) {
+        repeats = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc <= first) {
+        std::fprintf(stderr, "usage: bench_io [--repeat N] LIBRARY...\n");
         return 2;
     }
-    std::printf("%-28s %9s %8s %8s %8s %9s %9s %10s\n", "file", "size MB", "scan s", "read s",
-                "write s", "read/scan", "write/scan", "peak/size");
+    std::printf("%-14s %7s %6s %6s %6s %6s %6s %9s %10s %12s %10s %9s\n", "file", "size MB",
+                "scan s", "read s", "check s", "extr s", "write s", "read/scan", "check/read",
+                "extract/read", "write/scan", "peak/size");
+    std::vector<std::string> summaries;
     int rc = 0;
-    for (int i = 1; i < argc; i++) {
+    for (int i = first; i < argc; i++) {
         struct stat st;
         if (stat(argv[i], &st) != 0) {
             std::fprintf(stderr, "bench_io: cannot stat %s\n", argv[i]);
@@ -115,7 +194,7 @@ int main(int argc, char **argv)
         scan_seconds(argv[i], &checksum); /* warm the page cache */
         double scan = scan_seconds(argv[i], &checksum);
         std::string out = std::string(argv[i]) + ".written";
-        Result r = measure_in_child(argv[i], out.c_str());
+        Result r = measure(argv[i], out.c_str(), repeats);
         unlink(out.c_str());
         double mb = st.st_size / 1e6;
         const char *name = std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
@@ -124,9 +203,18 @@ int main(int argc, char **argv)
             rc = 1;
             continue;
         }
-        std::printf("%-28s %9.1f %8.3f %8.3f %8.3f %9.2f %9.2f %10.2f\n", name, mb, scan,
-                    r.read_s, r.write_s, r.read_s / scan, r.write_s / scan,
+        std::printf("%-14s %7.1f %6.3f %6.3f %7.3f %6.3f %7.3f %9.2f %10.2f %12.2f %10.2f %9.2f\n",
+                    name, mb, scan, r.read_s, r.check_s, r.extract_s, r.write_s, r.read_s / scan,
+                    r.check_s / r.read_s, r.extract_s / r.read_s, r.write_s / scan,
                     r.peak_kb * 1024.0 / (double)st.st_size);
+        char line[1024];
+        std::snprintf(line, sizeof line,
+                      "%s: check result %d, %ld notes, %ld warnings, %ld errors; %ld tables%s%s",
+                      name, r.check_result, r.reports[0], r.reports[1], r.reports[2], r.tables,
+                      r.first_problem[0] ? "; first problem: " : "", r.first_problem);
+        summaries.push_back(line);
     }
+    for (const std::string &line : summaries)
+        std::printf("%s\n", line.c_str());
     return rc;
 }

@@ -10,16 +10,8 @@
 namespace dravik {
 
 namespace {
-constexpr size_t kFirstSlabBytes = 64 * 1024;
 constexpr size_t kLargestSlabBytes = 4 * 1024 * 1024;
 } // namespace
-
-FixedPool::FixedPool(size_t object_size)
-{
-    object_size_ = (std::max(object_size, sizeof(FreeNode)) + 7) & ~size_t(7);
-    divisibility_magic_ = UINT64_MAX / object_size_ + 1;
-    next_slab_bytes_ = kFirstSlabBytes;
-}
 
 FixedPool::~FixedPool()
 {
@@ -75,19 +67,9 @@ void FixedPool::free(void *object)
     live_--;
 }
 
-bool FixedPool::in_slab(const Slab &s, uintptr_t a) const
-{
-    uintptr_t base = reinterpret_cast<uintptr_t>(s.start);
-    /* offsets are below 2^32, so the one-multiply divisibility test holds */
-    return a >= base && a < base + s.bytes &&
-           (uint64_t)(a - base) * divisibility_magic_ <= divisibility_magic_ - 1;
-}
-
-bool FixedPool::contains(const void *p) const
+bool FixedPool::contains_slow(const void *p) const
 {
     uintptr_t a = reinterpret_cast<uintptr_t>(p);
-    if (last_hit_ < slabs_.size() && in_slab(slabs_[last_hit_], a))
-        return true; /* lookups come in runs on one slab */
     auto it = std::upper_bound(slabs_.begin(), slabs_.end(), a, [](uintptr_t x, const Slab &s) {
         return x < reinterpret_cast<uintptr_t>(s.start);
     });

@@ -9,11 +9,10 @@
 
 namespace {
 
-template <typename T> dravik::FixedPool &pool_of()
-{
-    static dravik::FixedPool pool(sizeof(T));
-    return pool;
-}
+/* One pool per record type, constant-initialised (no guard on each use). */
+template <typename T> constinit dravik::FixedPool pool(sizeof(T));
+
+template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
 dravik_group *tombstones = nullptr; /* chained through next */
 

@@ -186,13 +186,29 @@ const char *dravik_strtab_lookup_len(dravik_string_table *st, const char *text, 
     len = strnlen(text, len);
     if (len == 0)
         return nullptr;
+    dravik_string_recent &recent = st->recent[(reinterpret_cast<uintptr_t>(text) >> 3) % 64];
+    if (recent.text == text && recent.len == len && std::memcmp(recent.copy, text, len) == 0)
+        return recent.copy;
     uint64_t *slot = index_probe(&st->index, text, len, text_hash(text, len));
-    return *slot ? reinterpret_cast<const char *>(*slot & kPtrMask) : nullptr;
+    if (!*slot)
+        return nullptr;
+    const char *copy = reinterpret_cast<const char *>(*slot & kPtrMask);
+    recent = {text, copy, len};
+    return copy;
 }
 
 const char *dravik_strtab_lookup(dravik_string_table *st, const char *text)
 {
-    return dravik_strtab_lookup_len(st, text, text ? std::strlen(text) : 0);
+    if (!text)
+        return nullptr;
+    /* A text answered lately is recognised with its terminator, without
+     * measuring it first. */
+    const dravik_string_recent &recent = st->recent[(reinterpret_cast<uintptr_t>(text) >> 3) % 64];
+    if (recent.text == text && std::strncmp(recent.copy, text, recent.len + 1) == 0) {
+        counters.lookups++;
+        return recent.copy;
+    }
+    return dravik_strtab_lookup_len(st, text, std::strlen(text));
 }
 
 void dravik_strtab_resize_index(dravik_string_table *st, int32_t slots)

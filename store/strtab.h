@@ -22,9 +22,20 @@ struct dravik_string_index {
     uint32_t count; /* non-empty texts indexed */
 };
 
+/* A lookup answered lately, by the address of the caller's text: callers
+ * look the same names up again and again (the checker's attribute names,
+ * for instance), mostly from the same literal. An entry answers only when
+ * the caller's text still equals the copy, so it never gives a wrong copy. */
+struct dravik_string_recent {
+    const char *text; /* the caller's text */
+    const char *copy; /* the table's copy */
+    size_t len;
+};
+
 struct dravik_string_table {
     dravik_string_index index;
     dravik_string_chunk *newest;
+    dravik_string_recent recent[64];
 };
 
 /* A table whose index has room for about index_slots texts before it first

@@ -295,6 +295,7 @@ Recording record(const std::string &prefix, const std::string &file, const Exprs
     walk(lib);
     write_and_read_back(lib, file, &r);
     ko4drPIUnSetDebugMode(&err);
+    ko4drCheckDravikLibrary(lib, &err); /* its reports are printed by the default handler */
     ko4drPIQuit(&err);
     ko4drPIUnSetTraceMode(&err);
     std::fflush(stdout);
@@ -350,6 +351,11 @@ TEST(Replay, RecordedSessionCompilesLinksAndRepeatsItself)
     EXPECT_NE(printed.find("ERROR: ko4drGroupMoveAfter: (Reference Error found in data.)\n"),
               std::string::npos);
     EXPECT_NE(printed.find("WARNING: ko4drPIQuit: GetNames called 1 more times than IterQuit\n"),
+              std::string::npos);
+    // and the check's reports, which the replay's check must repeat.
+    EXPECT_NE(printed.find("NOTE: Using the cmos syntax tables...\n"), std::string::npos);
+    EXPECT_NE(printed.find("ERROR: :0, The mixed attribute is not allowed in the library "
+                           "group in this context. (Semantic Error found in data.)\n"),
               std::string::npos);
 
     std::string command = "cc -std=c99 -Werror=implicit-function-declaration "

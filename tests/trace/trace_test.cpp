@@ -475,6 +475,26 @@ TEST_F(Trace, InnerCallsOfDeleteMoveAndQuitAreNotRecorded)
         << p;
 }
 
+TEST_F(Trace, ACheckIsOneCallWithoutItsInnerCalls)
+{
+    ko4drGroupIdT lib = ko4drPICreateGroup("lib", "library", &err);
+    ko4drGroupIdT cell = ko4drGroupCreateGroup(lib, "a", "cell", &err);
+    ko4drGroupCreateAttr(cell, "area", KO4DR_SIMPLE, &err);
+    dravik_test::start_trace(prefix);
+    EXPECT_EQ(ko4drCheckDravikLibrary(lib, &err), KO4DR_NO_ERROR);
+    ko4drObjectIsNull(lib, &err);
+    EXPECT_EQ(ko4drPIGetTraceMode(&err), 1); // restored after the check
+    dravik_test::stop_trace();
+
+    const std::string p = program();
+    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%x", lib.v2);
+    EXPECT_NE(p.find("nulloid = ko4drPIGetNullId(&err);\n\n"
+                     "\n\tko4drCheckDravikLibrary(" + lib_name + ",&err);\n\n"
+                     "\n\tko4drObjectIsNull(" + lib_name + ",&err);\n\n}"),
+              std::string::npos)
+        << p;
+}
+
 TEST_F(Trace, QueriesOfModesTextsAndNullHandlesAreNeverRecorded)
 {
     dravik_test::start_trace(prefix);

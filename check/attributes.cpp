@@ -1,0 +1,321 @@
+/* The attribute check: one attribute against its syntax record (simple or
+ * complex, value kind, bounds, allowed values, argument list), and the
+ * follow-up that registers the area attributes a library declares with
+ * define_cell_area. */
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+#include "check.h"
+#include "internal.h"
+#include "lookups.h"
+#include "numbers.h"
+#include "report.h"
+
+namespace dravik {
+
+namespace {
+
+bool is_complex_kind(dravsynt_attr_type type)
+{
+    return type == SYNTAX_ATTRTYPE_COMPLEX || type == SYNTAX_ATTRTYPE_COMPLEX_UNKNOWN ||
+           type == SYNTAX_ATTRTYPE_COMPLEX_LIST;
+}
+
+/* The attribute being checked, as every report of this file opens. */
+struct Subject {
+    Place at;
+    const char *name;
+};
+
+void counted_error(const char *format, const Subject &a)
+{
+    check_problem(KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(), a.name);
+}
+
+/* Bounds of an int or float constraint record against a value; the
+ * formats fit the value's and the bound's printf conversions. */
+template <typename Constraint, typename V>
+void check_bounds(const Subject &a, const Constraint *c, V value, const char *below,
+                  const char *above)
+{
+    if (!c)
+        return;
+    if (c->greater_specd && (double)value < (double)c->greater_than) {
+        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, below, a.at.file(), a.at.line(),
+                     a.name, value, c->greater_than);
+        check_count();
+    }
+    if (c->less_specd && (double)value > (double)c->less_than) {
+        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, above, a.at.file(), a.at.line(),
+                     a.name, value, c->less_than);
+        check_count();
+    }
+}
+
+void check_int_value(const Subject &a, const dravsynt_attribute_info *x, int value)
+{
+    if (x->type == SYNTAX_ATTRTYPE_INT)
+        check_bounds(a, x->u.intcon, value,
+                     "%s:%d, Attribute %s has value %d, but it should be greater than %d.",
+                     "%s:%d, Attribute %s has value %d, but it should be less than %d.");
+    else
+        check_bounds(a, x->u.floatcon, value,
+                     "%s:%d, Attribute %s has value %d, but it should be greater than %g.",
+                     "%s:%d, Attribute %s has value %d, but it should be less than %g.");
+}
+
+void check_float_value(const Subject &a, const dravsynt_attribute_info *x, double value)
+{
+    if (x->type == SYNTAX_ATTRTYPE_INT)
+        check_bounds(a, x->u.intcon, value,
+                     "%s:%d, Attribute %s has value %g, but it should be greater than %d.",
+                     "%s:%d, Attribute %s has value %g, but it should be less than %d.");
+    else
+        check_bounds(a, x->u.floatcon, value,
+                     "%s:%d, Attribute %s has value %g, but it should be greater than %g.",
+                     "%s:%d, Attribute %s has value %g, but it should be less than %g.");
+}
+
+/* A string where the record asks for one of a list, a number or a
+ * boolean. */
+void check_string_value(const Subject &a, const dravsynt_attribute_info *x, const char *s)
+{
+    if (!s)
+        s = "";
+    switch (x->type) {
+    case SYNTAX_ATTRTYPE_ENUM: {
+        const dravsynt_string_enum *list = x->u.stringenum;
+        if (!list)
+            return;
+        for (int i = 0; i < list->size; i++)
+            if (list->array[i] && strcasecmp(s, list->array[i]) == 0)
+                return;
+        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+                     "%s:%d, Attribute %s has value %s, which does not match any of the following "
+                     "values:\n     ",
+                     a.at.file(), a.at.line(), a.name, s);
+        for (int i = 0; i < list->size; i++)
+            std::printf("%s  ", list->array[i] ? list->array[i] : "");
+        return;
+    }
+    case SYNTAX_ATTRTYPE_FLOAT:
+    case SYNTAX_ATTRTYPE_INT: {
+        const char *limit = s + std::strlen(s);
+        double v;
+        const char *end;
+        bool whole = scan_double(s, limit, &v, &end) && end == limit;
+        if (!whole && !is_numeric_expression_text(s)) {
+            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+                         "%s:%d, Attribute %s should be an integer or float Attribute, but is a "
+                         "string (%s) instead.",
+                         a.at.file(), a.at.line(), a.name, s);
+            check_count();
+        }
+        return;
+    }
+    case SYNTAX_ATTRTYPE_BOOLEAN:
+        if (strcasecmp(s, "true") != 0 && strcasecmp(s, "false") != 0)
+            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+                         "%s:%d, Attribute %s should be a boolean Attribute, but is a string (%s) "
+                         "instead.",
+                         a.at.file(), a.at.line(), a.name, s);
+        return;
+    default: return;
+    }
+}
+
+/* A simple attribute against a simple record. An expression stands for
+ * the value of its top node; an operator node has no value to check. */
+void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribute_info *x)
+{
+    ko4drErrorT err;
+    Value v;
+    v.type = ko4drSimpleAttrGetValueType(attr, &err);
+    switch (v.type) {
+    case KO4DR_BOOLEAN: v.b = ko4drSimpleAttrGetBooleanValue(attr, &err); break;
+    case KO4DR_INT32: v.i = ko4drSimpleAttrGetInt32Value(attr, &err); break;
+    case KO4DR_FLOAT32: v.d = ko4drSimpleAttrGetFloat64Value(attr, &err); break;
+    case KO4DR_STRING: v.s = ko4drSimpleAttrGetStringValue(attr, &err); break;
+    case KO4DR_EXPR: {
+        const ko4drExprT *e = value_expression(attr);
+        if (!e)
+            return;
+        v.type = e->valuetype;
+        v.i = v.b = e->value.i;
+        v.d = e->value.d;
+        v.s = e->value.s;
+        break;
+    }
+    default: return;
+    }
+    const dravsynt_attr_type want = x->type;
+    if (want == SYNTAX_ATTRTYPE_VIRTUAL)
+        return;
+    switch (v.type) {
+    case KO4DR_BOOLEAN:
+        if (want == SYNTAX_ATTRTYPE_STRING)
+            counted_error("%s:%d, Attribute %s should be a string Attribute, but is boolean "
+                          "instead.",
+                          a);
+        else if (want == SYNTAX_ATTRTYPE_ENUM)
+            counted_error("%s:%d, Attribute %s should be an enumerated string Attribute, but is "
+                          "boolean instead.",
+                          a);
+        else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
+            counted_error("%s:%d, Attribute %s should be an integer/float Attribute, but is "
+                          "boolean instead.",
+                          a);
+        return;
+    case KO4DR_INT32:
+        if (want == SYNTAX_ATTRTYPE_STRING || want == SYNTAX_ATTRTYPE_ENUM)
+            counted_error("%s:%d, Attribute %s should be a string Attribute, but is integer "
+                          "instead.",
+                          a);
+        else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
+            check_int_value(a, x, v.i);
+        else if (want == SYNTAX_ATTRTYPE_BOOLEAN)
+            counted_error("%s:%d, Attribute %s should be a boolean Attribute, but is integer "
+                          "instead.",
+                          a);
+        return;
+    case KO4DR_FLOAT32:
+        if (want == SYNTAX_ATTRTYPE_STRING)
+            counted_error("%s:%d, Attribute %s should be a string Attribute, but is float "
+                          "instead.",
+                          a);
+        else if (want == SYNTAX_ATTRTYPE_ENUM)
+            counted_error("%s:%d, Attribute %s should be an enumerated string Attribute, but is "
+                          "float instead.",
+                          a);
+        else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
+            check_float_value(a, x, v.d);
+        else if (want == SYNTAX_ATTRTYPE_BOOLEAN)
+            counted_error("%s:%d, Attribute %s should be a boolean Attribute, but is float "
+                          "instead.",
+                          a);
+        return;
+    case KO4DR_STRING: check_string_value(a, x, v.s); return;
+    default: return;
+    }
+}
+
+/* Whether every character of s is one of chars. */
+bool only_chars(const char *s, const char *chars) { return s && s[std::strspn(s, chars)] == '\0'; }
+
+/* A complex attribute's values against the record's argument list. */
+void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribute_info *x)
+{
+    const dravsynt_argument *arg = x->u.args;
+    for_each_value(attr, [&](const Value &v, int32_t number) {
+        if (!arg) {
+            counted_error("%s:%d, %s has too many arguments.", a);
+            return true;
+        }
+        auto bad = [&](const char *format) {
+            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(),
+                         number, a.name, v.s ? v.s : "");
+            check_count();
+        };
+        switch (arg->type) {
+        case SYNTAX_ATTRTYPE_COMPLEX_UNKNOWN:
+        case SYNTAX_ATTRTYPE_COMPLEX_LIST:
+            arg = arg->next; /* the rest is not checked */
+            return false;
+        case SYNTAX_ATTRTYPE_STRING:
+            if (v.type != KO4DR_STRING)
+                bad("%s:%d, Argument #%d of %s should be a string, but it is not.");
+            break;
+        case SYNTAX_ATTRTYPE_FLOAT:
+            if (v.type == KO4DR_STRING && !only_chars(v.s, "0123456789.Ee-+"))
+                bad("%s:%d, Argument #%d of %s should be an int, but it has non-integer "
+                    "characters in it (%s).");
+            else if (v.type == KO4DR_BOOLEAN)
+                bad("%s:%d, Argument #%d of %s should be a float, but it is not.");
+            break;
+        case SYNTAX_ATTRTYPE_INT:
+            if (v.type == KO4DR_STRING && !only_chars(v.s, "0123456789+-"))
+                bad("%s:%d, Argument #%d of %s should be an int, but it has non-integer "
+                    "characters in it (%s).");
+            else if (v.type == KO4DR_BOOLEAN)
+                bad("%s:%d, Argument #%d of %s should be an int, but it is not.");
+            break;
+        default: break;
+        }
+        arg = arg->next;
+        return true;
+    });
+    if (arg)
+        counted_error("%s:%d, %s has too few arguments.", a);
+}
+
+} // namespace
+
+void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record)
+{
+    ko4drErrorT err;
+    const char *name = ko4drAttrGetName(attr, &err);
+    Subject a{Place(attr), name ? name : ""};
+    bool complex_record = is_complex_kind(record->type);
+    if (!is_complex(attr)) {
+        if (complex_record)
+            counted_error("%s:%d, Attribute %s should be complex, but is simple here.", a);
+        else
+            check_simple_value(attr, a, record);
+    } else if (!complex_record) {
+        counted_error("%s:%d, Attribute %s should be simple, but is complex here.", a);
+    } else {
+        check_arguments(attr, a, record);
+    }
+    check_attribute_extras(attr);
+}
+
+void check_attribute_extras(ko4drAttrIdT attr)
+{
+    ko4drErrorT err;
+    const char *name = ko4drAttrGetName(attr, &err);
+    if (name && std::strcmp(name, "define_cell_area") == 0)
+        check_define_cell_area(attr);
+}
+
+void check_define_cell_area(ko4drAttrIdT attr)
+{
+    if (!is_complex(attr))
+        return;
+    Value first = first_complex_value(attr);
+    const char *problem = nullptr;
+    if (first.type == KO4DR_UNDEFINED_VALUETYPE)
+        problem = "%s:%d: The 'define_cell_area' attribute has no values.";
+    else if (first.type != KO4DR_STRING)
+        problem = "%s:%d: The 'define_cell_area' attribute should be a string.";
+    else if (!first.s || !*first.s)
+        problem = "%s:%d: The 'define_cell_area' attribute is an empty string.";
+    if (problem) {
+        Where at = where(attr);
+        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, problem, at.file, at.line);
+        check_count();
+        return;
+    }
+    register_cell_area_define(first.s);
+}
+
+void register_cell_area_define(const char *area_name)
+{
+    register_ownerless_define(area_name, "cell", KO4DR_FLOAT32);
+}
+
+bool is_numeric_expression_text(const char *text)
+{
+    for (const char *p = text; p && *p;) {
+        if (std::strncmp(p, "VDD", 3) == 0) {
+            p += 3;
+            continue;
+        }
+        if (!std::strchr("0123456789 \t*/+-eE.", *p))
+            return false;
+        p++;
+    }
+    return true;
+}
+
+} // namespace dravik

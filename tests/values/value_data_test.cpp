@@ -1,0 +1,467 @@
+// Table extraction: the records built from small library texts (axes from
+// the table or its template, scalar tables, entries in row-major order),
+// every standard-error message, and indexing with NaN for indexes outside
+// the table.
+#include "check_support.h"
+
+#include <cmath>
+#include <memory>
+
+namespace dravik_test {
+namespace {
+
+using Axes = std::vector<std::vector<double>>;
+
+struct Record {
+    Axes axes;                   // the breakpoints of each axis
+    std::vector<double> entries; // all entries, row-major
+};
+
+bool operator==(const Record &a, const Record &b)
+{
+    return a.axes == b.axes && a.entries == b.entries;
+}
+
+void PrintTo(const Record &r, std::ostream *os)
+{
+    *os << "axes {";
+    for (const auto &axis : r.axes) {
+        *os << " {";
+        for (double v : axis)
+            *os << " " << v;
+        *os << " }";
+    }
+    *os << " } entries {";
+    for (double v : r.entries)
+        *os << " " << v;
+    *os << " }";
+}
+
+struct DataDeleter {
+    void operator()(dravik_value_data *d) const { dravik_destroy_value_data(d); }
+};
+using Data = std::unique_ptr<dravik_value_data, DataDeleter>;
+
+// The record as plain vectors; fails the test when an axis array is
+// missing for a non-empty axis or the entries are missing.
+Record contents(const dravik_value_data *d)
+{
+    Record r;
+    size_t count = 1;
+    for (int32_t k = 0; k < d->dim_count; k++) {
+        int32_t size = d->dim_sizes[k];
+        if (size > 0 && !d->index_values[k])
+            ADD_FAILURE() << "axis " << k + 1 << " of size " << size << " has no array";
+        r.axes.emplace_back();
+        for (int32_t i = 0; i < size && d->index_values[k]; i++)
+            r.axes.back().push_back(d->index_values[k][i]);
+        count *= (size_t)size;
+    }
+    if (count > 0 && !d->entries)
+        ADD_FAILURE() << "no entries for " << count << " expected";
+    for (size_t i = 0; i < count && d->entries; i++)
+        r.entries.push_back(d->entries[i]);
+    return r;
+}
+
+class ValueDataTest : public CheckTest {
+protected:
+    // Builds the record of the group at path, keeping what went to standard
+    // error in stderr_text.
+    Data extract(const std::string &path)
+    {
+        ko4drGroupIdT g = group(path);
+        testing::internal::CaptureStderr();
+        Data d(dravik_get_values_data(g));
+        stderr_text = testing::internal::GetCapturedStderr();
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    std::string stderr_text;
+};
+
+// Templates of every case; tables sit in cell(c)/pin(z)/timing.
+const char *const kTemplates = "library (x) {\n"
+                               "  lu_table_template (t34) {\n"
+                               "    index_1 (\"1, 2, 3\");\n"
+                               "    index_2 (\"10, 20, 30, 40\");\n"
+                               "  }\n"
+                               "  lu_table_template (t1) {\n"
+                               "    index_1 (\"5\");\n"
+                               "  }\n"
+                               "  lu_table_template (t3) {\n"
+                               "    index_1 (\"1, 2, 3\");\n"
+                               "  }\n"
+                               "  cell (c) {\n    pin (z) {\n      timing () {\n";
+
+struct ExtractCase {
+    const char *label;
+    const char *table; // the cell_rise group
+    Record record;
+    const char *stderr_text;
+};
+
+const ExtractCase kExtractCases[] = {
+    {"axes from the template, rows in order",
+     "cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", \"9, 10, 11, 12\"); }",
+     {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+     ""},
+    {"the table's own index_1 wins over the template's",
+     "cell_rise (t34) { index_1 (\"7, 8\"); values (\"1, 2, 3, 4\", \"5, 6, 7, 8\"); }",
+     {{{7, 8}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8}},
+     ""},
+    {"a missing index_2 ends the axes",
+     "cell_rise (t1) { index_3 (\"1, 2\"); values (\"9\"); }",
+     {{{5}}, {9}},
+     ""},
+    {"index_2 without index_1 gives no axes and one entry",
+     "cell_rise (nope) { index_2 (\"1, 2\"); values (\"4\"); }",
+     {{}, {4}},
+     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"},
+    {"template not found: the table's axes alone",
+     "cell_rise (nope) { index_1 (\"1, 2\"); values (\"3, 4\"); }",
+     {{{1, 2}}, {3, 4}},
+     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"},
+    {"scalar in any case ignores the table's axes",
+     "cell_rise (ScAlAr) { index_1 (\"1, 2\"); values (\"3.5\"); }",
+     {{{0}}, {3.5}},
+     ""},
+    {"no name is scalar", "cell_rise () { values (\"2.5\"); }", {{{0}}, {2.5}}, ""},
+    {"scalar with two numbers",
+     "cell_rise (scalar) { values (\"2.5, 3\"); }",
+     {{{0}}, {2.5}},
+     "The table 'values' attribute has 2 vs. 1 expected values\n"},
+    {"eleven numbers for twelve entries",
+     "cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", \"9, 10, 11\"); }",
+     {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
+     "The table 'values' attribute has 11 vs. 12 expected values\n"},
+    {"thirteen numbers for twelve entries",
+     "cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", \"9, 10, 11, 12, 13\"); }",
+     {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+     "The table 'values' attribute has 13 vs. 12 expected values\n"},
+    {"numbers spread over strings, blanks, tabs and continued lines",
+     "cell_rise (t34) { values (\"1, 2, 3, \\\n  4, 5\", \"6 7\t8\", \\\n  \"9,10,,11 , 12\"); }",
+     {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+     ""},
+    {"an unreadable number ends its string",
+     "cell_rise (t3) { values (\"1, x, 3\", \"4\"); }",
+     {{{1, 2, 3}}, {1, 4, 0}},
+     "The table 'values' attribute has 2 vs. 3 expected values\n"},
+    {"signs, fractions and exponents",
+     "cell_rise (t3) { index_1 (\" -1.5e-3, +.25, 2E2\"); values (\"-0, 1e+1, -7.\"); }",
+     {{{-1.5e-3, 0.25, 200}}, {-0.0, 10, -7}},
+     ""},
+    {"an axis without numbers is empty, without a message",
+     "cell_rise (t34) { index_1 (\"a, b\"); values (\"1\"); }",
+     {{{}, {10, 20, 30, 40}}, {}},
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+    {"a float index without quotes",
+     "cell_rise (t1) { index_1 (0.5); values (\"3\"); }",
+     {{{0.5}}, {3}},
+     ""},
+    {"only an index's first value counts",
+     "cell_rise (t1) { index_1 (\"1, 2\", \"3\"); values (\"3, 4\"); }",
+     {{{1, 2}}, {3, 4}},
+     ""},
+
+    // Axis messages: only the last one ends its line.
+    {"simple index",
+     "cell_rise (t1) { index_1 : \"1, 2\"; values (\"3\"); }",
+     {{{}}, {}},
+     "The 'index_1' attribute is not a complex attribute."
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+    {"index without values",
+     "cell_rise (t1) { index_2 (); values (\"3\"); }",
+     {{{5}, {}}, {}},
+     "The 'index_2' attribute has no values."
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+    {"empty index string",
+     "cell_rise (t1) { index_1 (\"\"); values (\"3\"); }",
+     {{{}}, {}},
+     "The 'index_1' attribute is an empty string."
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+    {"integer index",
+     "cell_rise (t1) { index_1 (1); values (\"3\"); }",
+     {{{}}, {}},
+     "The 'index_1' attribute should be a string or float.\n"
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+    {"a later axis reported under its own number",
+     "cell_rise (t1) { index_1 (\"1\"); index_2 (true); index_3 (\"4, 5\"); values (\"3\"); }",
+     {{{1}, {}, {4, 5}}, {}},
+     "The 'index_2' attribute should be a string or float.\n"
+     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+
+    // Entry messages.
+    {"no values",
+     "cell_rise (t1) { }",
+     {{{5}}, {0}},
+     "The group contains no 'values' attribute.\n"},
+    {"simple values",
+     "cell_rise (t1) { values : \"1\"; }",
+     {{{5}}, {0}},
+     "The 'values' attribute is not a complex attribute.\n"},
+    {"values without values",
+     "cell_rise (t1) { values (); }",
+     {{{5}}, {0}},
+     "The 'values' attribute has no values.\n"
+     "The table 'values' attribute has 0 vs. 1 expected values\n"},
+    {"a value that is no string stops the walk",
+     "cell_rise (t3) { values (\"1, 2\", 5, \"3\"); }",
+     {{{1, 2, 3}}, {1, 2, 0}},
+     "The 'values' attribute should be a string.\n"
+     "The table 'values' attribute has 2 vs. 3 expected values\n"},
+    {"an empty string stops the walk",
+     "cell_rise (t3) { values (\"1\", \"\", \"2\"); }",
+     {{{1, 2, 3}}, {1, 0, 0}},
+     "The 'values' attribute is an empty string.\n"
+     "The table 'values' attribute has 1 vs. 3 expected values\n"},
+};
+
+TEST_F(ValueDataTest, BuildsRecordsAndReportsOnStandardError)
+{
+    for (const ExtractCase &c : kExtractCases) {
+        SCOPED_TRACE(c.label);
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        ASSERT_EQ(
+            read(std::string(kTemplates) + "        " + c.table + "\n      }\n    }\n  }\n}\n"),
+            KO4DR_NO_ERROR);
+        Data d = extract("cell(c)/pin(z)/timing/cell_rise");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(contents(d.get()), c.record);
+        EXPECT_EQ(stderr_text, c.stderr_text);
+    }
+}
+
+// Each group type finds its template among the template types of its row,
+// in the order given: with templates of the row's types from position i
+// on (all named t, the one at position j with j + 1 breakpoints), every
+// table of the row takes the one at position i.
+struct TemplateRow {
+    std::vector<const char *> templates;
+    std::vector<const char *> tables;
+};
+
+const TemplateRow kTemplateRows[] = {
+    {{"lu_table_template", "poly_template"},
+     {"cell_rise",
+      "cell_fall",
+      "rise_transition",
+      "fall_transition",
+      "rise_propagation",
+      "fall_propagation",
+      "rise_constraint",
+      "fall_constraint",
+      "rise_transition_degradation",
+      "fall_transition_degradation",
+      "retaining_rise",
+      "retaining_fall",
+      "retain_rise_slew",
+      "retain_fall_slew",
+      "receiver_capacitance1_rise",
+      "receiver_capacitance1_fall",
+      "receiver_capacitance2_rise",
+      "receiver_capacitance2_fall",
+      "va_fall_constraint",
+      "va_rise_constraint",
+      "va_receiver_capacitance1_rise",
+      "va_receiver_capacitance1_fall",
+      "va_receiver_capacitance2_rise",
+      "va_receiver_capacitance2_fall",
+      "normalized_driver_waveform",
+      "dc_current"}},
+    {{"iv_lut_template", "poly_template"},
+     {"steady_state_current_low", "steady_state_current_high"}},
+    {{"propagation_lut_template", "poly_template"},
+     {"propagated_noise_width_low", "propagated_noise_width_high",
+      "propagated_noise_width_below_low", "propagated_noise_width_above_high",
+      "propagated_noise_peak_time_ratio_low", "propagated_noise_peak_time_ratio_high",
+      "propagated_noise_peak_time_ratio_below_low", "propagated_noise_peak_time_ratio_above_high",
+      "propagated_noise_height_low", "propagated_noise_height_high",
+      "propagated_noise_height_below_low", "propagated_noise_height_above_high"}},
+    {{"noise_lut_template", "poly_template"},
+     {"noise_immunity_low", "noise_immunity_high", "noise_immunity_below_low",
+      "noise_immunity_above_high"}},
+    {{"output_current_template", "pg_current_template", "lu_table_template"}, {"vector"}},
+    {{"maxtrans_lut_template"}, {"max_trans"}},
+    {{"maxcap_lut_template"}, {"max_cap"}},
+    {{"power_lut_template", "power_poly_template"},
+     {"rise_power", "fall_power", "power", "internal_power"}},
+    {{"em_lut_template"}, {"em_max_toggle_rate"}},
+};
+
+TEST_F(ValueDataTest, FindsTemplatesByGroupTypeInOrder)
+{
+    for (const TemplateRow &row : kTemplateRows) {
+        for (size_t i = 0; i < row.templates.size(); i++) {
+            SCOPED_TRACE(std::string(row.tables[0]) + " with " + row.templates[i]);
+            std::string text = "library (x) {\n";
+            std::string index = "\"0";
+            for (size_t j = 0; j < row.templates.size(); j++) {
+                if (j >= i)
+                    text += std::string("  ") + row.templates[j] + " (t) { index_1 (" + index +
+                            "\"); }\n";
+                index += ", " + std::to_string(j + 1);
+            }
+            text += "  cell (c) {\n";
+            for (const char *table : row.tables)
+                text += std::string("    ") + table + " (t) { values (\"7\"); }\n";
+            text += "  }\n}\n";
+            ko4drPIQuit(&err);
+            ko4drPIInit(&err);
+            ASSERT_EQ(read(text), KO4DR_NO_ERROR);
+            std::vector<double> axis(i + 1);
+            for (size_t j = 0; j <= i; j++)
+                axis[j] = (double)j;
+            std::vector<double> entries(i + 1, 0.0);
+            entries[0] = 7;
+            for (const char *table : row.tables) {
+                SCOPED_TRACE(table);
+                Data d = extract(std::string("cell(c)/") + table);
+                ASSERT_NE(d, nullptr);
+                EXPECT_EQ(contents(d.get()), (Record{{axis}, entries}));
+                if (i == 0)
+                    EXPECT_EQ(stderr_text, "");
+                else
+                    EXPECT_EQ(stderr_text, "The table 'values' attribute has 1 vs. " +
+                                               std::to_string(i + 1) + " expected values\n");
+            }
+        }
+    }
+}
+
+// Axis texts are remembered between calls; a new store whose template
+// text differs (likely at the same address) must read its own numbers.
+TEST_F(ValueDataTest, AxesFollowTheirTextAcrossStores)
+{
+    struct Axis {
+        const char *text;
+        std::vector<double> numbers;
+    };
+    const Axis axes[] = {
+        {"1, 2, 3", {1, 2, 3}}, {"4, 5, 6", {4, 5, 6}}, {"7, 8", {7, 8}}, {"4, 5, 6", {4, 5, 6}}};
+    for (const Axis &axis : axes) {
+        SCOPED_TRACE(axis.text);
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        const std::string text = axis.text;
+        ASSERT_EQ(read("library (x) {\n  lu_table_template (t) { index_1 (\"" + text +
+                       "\"); }\n  cell (c) {\n    cell_rise (t) { values (\"" + text +
+                       "\"); }\n    cell_fall (t) { values (\"" + text + "\"); }\n  }\n}\n"),
+                  KO4DR_NO_ERROR);
+        for (const char *table : {"cell(c)/cell_rise", "cell(c)/cell_fall"}) {
+            Data d = extract(table);
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(contents(d.get()), (Record{{axis.numbers}, axis.numbers}));
+            EXPECT_EQ(stderr_text, "");
+        }
+    }
+}
+
+TEST_F(ValueDataTest, TemplatesOfOtherTypesAreNotUsed)
+{
+    ASSERT_EQ(read("library (x) {\n  lu_table_template (t) { index_1 (\"1, 2\"); }\n"
+                   "  cell (c) {\n    cell_degradation (t) { values (\"4\"); }\n"
+                   "    rise_power (t) { values (\"4\"); }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    for (const char *type : {"cell_degradation", "rise_power"}) {
+        SCOPED_TRACE(type);
+        Data d = extract(std::string("cell(c)/") + type);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(contents(d.get()), (Record{{}, {4}}));
+        EXPECT_EQ(stderr_text, std::string("Could not find the template_var 't' for the table '") +
+                                   type + "'. Sorry!\n");
+    }
+}
+
+TEST_F(ValueDataTest, TableOutsideALibraryFindsNoTemplate)
+{
+    ASSERT_EQ(read("cell (c) {\n  cell_rise (t) { index_1 (\"1\"); values (\"2\"); }\n}\n"),
+              KO4DR_NO_ERROR);
+    ko4drGroupIdT cell = library(); // the top group is the cell here
+    ko4drGroupIdT table = ko4drGroupFindGroupByName(cell, "t", "cell_rise", &err);
+    testing::internal::CaptureStderr();
+    Data d(dravik_get_values_data(table));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not find the template_var 't' for the table 'cell_rise'. Sorry!\n");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(contents(d.get()), (Record{{{1}}, {2}}));
+}
+
+TEST_F(ValueDataTest, TooManyEntriesGiveOneEntryInstead)
+{
+    // Seven axes of twenty breakpoints: 20^7 entries cannot be held.
+    std::string twenty = "\"1";
+    for (int i = 2; i <= 20; i++)
+        twenty += ", " + std::to_string(i);
+    twenty += "\"";
+    std::string text = "library (x) {\n  cell (c) {\n    cell_rise (nope) {\n";
+    for (int k = 1; k <= 7; k++)
+        text += "      index_" + std::to_string(k) + " (" + twenty + ");\n";
+    text += "      values (\"5, 6\");\n    }\n  }\n}\n";
+    ASSERT_EQ(read(text), KO4DR_NO_ERROR);
+    Data d = extract("cell(c)/cell_rise");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->dim_count, 0);
+    EXPECT_EQ(contents(d.get()), (Record{{}, {0.0}}));
+    EXPECT_EQ(dravik_get_element(d.get()), 0.0);
+    EXPECT_EQ(stderr_text,
+              "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"
+              "The table's axes give more entries than can be held; it is read as one entry "
+              "0.0.\n");
+}
+
+TEST_F(ValueDataTest, ElementsByIndexes)
+{
+    ASSERT_EQ(read(std::string(kTemplates) +
+                   "        cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", "
+                   "\"9, 10, 11, 12\"); }\n      }\n    }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    Data d = extract("cell(c)/pin(z)/timing/cell_rise");
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        int32_t i, j;
+        double expected; // NaN: outside the table
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {{0, 0, 1},    {2, 3, 12},   {1, 2, 7},   {2, 0, 9},
+                          {-1, 0, nan}, {0, -1, nan}, {3, 0, nan}, {0, 4, nan}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.i << ", " << c.j);
+        const int32_t at[] = {c.i, c.j};
+        double by_list = dravik_get_element(d.get(), c.i, c.j);
+        double by_array = dravik_get_element_at(d.get(), at, 2);
+        if (std::isnan(c.expected)) {
+            EXPECT_TRUE(std::isnan(by_list)) << by_list;
+            EXPECT_TRUE(std::isnan(by_array)) << by_array;
+        } else {
+            EXPECT_EQ(by_list, c.expected);
+            EXPECT_EQ(by_array, c.expected);
+        }
+    }
+    const int32_t three[] = {0, 0, 0};
+    EXPECT_TRUE(std::isnan(dravik_get_element_at(d.get(), three, 3)));
+    EXPECT_TRUE(std::isnan(dravik_get_element_at(d.get(), three, 1)));
+    EXPECT_TRUE(std::isnan(dravik_get_element_at(d.get(), nullptr, 2)));
+    EXPECT_TRUE(std::isnan(dravik_get_element_at(nullptr, three, 2)));
+    EXPECT_TRUE(std::isnan(dravik_get_element(nullptr, 0, 0)));
+    dravik_destroy_value_data(nullptr); // nothing happens
+}
+
+TEST_F(ValueDataTest, EmptyAxisHasNoElements)
+{
+    ASSERT_EQ(read(std::string(kTemplates) +
+                   "        cell_rise (t34) { index_2 (\"\"); values (\"1\"); }\n"
+                   "      }\n    }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    Data d = extract("cell(c)/pin(z)/timing/cell_rise");
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->dim_count, 2);
+    EXPECT_EQ(d->dim_sizes[1], 0);
+    const int32_t at[] = {0, 0};
+    EXPECT_TRUE(std::isnan(dravik_get_element(d.get(), 0, 0)));
+    EXPECT_TRUE(std::isnan(dravik_get_element_at(d.get(), at, 2)));
+}
+
+} // namespace
+} // namespace dravik_test

@@ -1,0 +1,483 @@
+/* Table extraction: turns a table group's index_1 ... index_7 and values
+ * attributes (the axes it lacks taken from the template its first name
+ * names) into a dravik_value_data record of doubles, indexes it and frees
+ * it. Problems are printed on standard error and leave zeros. */
+#include "value_data.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tracer.h"
+
+namespace dravik {
+
+namespace {
+
+/* The most entries one array may hold: the allocator takes a 32-bit byte
+ * count. */
+constexpr int64_t kMaxEntries = INT32_MAX / (int64_t)sizeof(double);
+
+/* Which template types a table of some group types names, tried in order. */
+struct TemplateRow {
+    std::array<const char *, 3> templates; /* unused slots are null */
+    std::vector<const char *> tables;
+};
+
+const TemplateRow kTemplateRows[] = {
+    {{"lu_table_template", "poly_template"},
+     {"cell_rise",
+      "cell_fall",
+      "rise_transition",
+      "fall_transition",
+      "rise_propagation",
+      "fall_propagation",
+      "rise_constraint",
+      "fall_constraint",
+      "rise_transition_degradation",
+      "fall_transition_degradation",
+      "retaining_rise",
+      "retaining_fall",
+      "retain_rise_slew",
+      "retain_fall_slew",
+      "receiver_capacitance1_rise",
+      "receiver_capacitance1_fall",
+      "receiver_capacitance2_rise",
+      "receiver_capacitance2_fall",
+      "va_fall_constraint",
+      "va_rise_constraint",
+      "va_receiver_capacitance1_rise",
+      "va_receiver_capacitance1_fall",
+      "va_receiver_capacitance2_rise",
+      "va_receiver_capacitance2_fall",
+      "normalized_driver_waveform",
+      "dc_current"}},
+    {{"iv_lut_template", "poly_template"},
+     {"steady_state_current_low", "steady_state_current_high"}},
+    {{"propagation_lut_template", "poly_template"},
+     {"propagated_noise_width_low", "propagated_noise_width_high",
+      "propagated_noise_width_below_low", "propagated_noise_width_above_high",
+      "propagated_noise_peak_time_ratio_low", "propagated_noise_peak_time_ratio_high",
+      "propagated_noise_peak_time_ratio_below_low", "propagated_noise_peak_time_ratio_above_high",
+      "propagated_noise_height_low", "propagated_noise_height_high",
+      "propagated_noise_height_below_low", "propagated_noise_height_above_high"}},
+    {{"noise_lut_template", "poly_template"},
+     {"noise_immunity_low", "noise_immunity_high", "noise_immunity_below_low",
+      "noise_immunity_above_high"}},
+    {{"output_current_template", "pg_current_template", "lu_table_template"}, {"vector"}},
+    {{"maxtrans_lut_template"}, {"max_trans"}},
+    {{"maxcap_lut_template"}, {"max_cap"}},
+    {{"power_lut_template", "power_poly_template"},
+     {"rise_power", "fall_power", "power", "internal_power"}},
+    {{"em_lut_template"}, {"em_max_toggle_rate"}},
+};
+
+/* The template row of a group type number, or null for a type without
+ * templates. The table by number is built from kTemplateRows on first use. */
+const TemplateRow *template_row(int32_t type)
+{
+    static const std::vector<const TemplateRow *> by_number = [] {
+        std::vector<const TemplateRow *> t;
+        for (const TemplateRow &row : kTemplateRows)
+            for (const char *table : row.tables) {
+                int32_t n = group_number(table);
+                if (n <= 0)
+                    continue; /* a type the descriptions do not know */
+                if ((size_t)n >= t.size())
+                    t.resize((size_t)n + 1);
+                t[(size_t)n] = &row;
+            }
+        return t;
+    }();
+    return type > 0 && (size_t)type < by_number.size() ? by_number[(size_t)type] : nullptr;
+}
+
+/* The template that table (a group of type number type, in library) names
+ * by name: the first group of the row's template types found among the
+ * library's sub-groups; the null handle when there is none or no library. */
+ko4drGroupIdT find_template(ko4drGroupIdT library, int32_t type, const char *name)
+{
+    const TemplateRow *row = template_row(type);
+    if (!row || is_null(library))
+        return kNullHandle;
+    for (const char *template_type : row->templates) {
+        if (!template_type)
+            break;
+        ko4drGroupIdT t = find_group(library, name, template_type);
+        if (!is_null(t))
+            return t;
+    }
+    return kNullHandle;
+}
+
+/* The breakpoints of axis texts read lately. Most tables take their axes
+ * from a few templates, whose index strings would otherwise be converted
+ * again for every table. An entry answers only for a text equal to its
+ * own, so it gives exactly what reading the text gives; entries are
+ * placed by the text's address, which repeats for a template's string. */
+class AxisMemo {
+public:
+    /* The numbers of text (of length len) if remembered, else null. */
+    const std::vector<double> *find(const char *text, size_t len) const
+    {
+        const Entry &e = slot(text);
+        return e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0 ? &e.numbers
+                                                                                  : nullptr;
+    }
+
+    /* Remembers the count numbers of text; a failed allocation only
+     * leaves the slot empty. */
+    void store(const char *text, size_t len, const double *numbers, int32_t count)
+    {
+        Entry &e = slot(text);
+        try {
+            e.text.assign(text, len);
+            e.numbers.assign(numbers, numbers + count);
+        } catch (...) {
+            e.text.clear();
+            e.numbers.clear();
+        }
+    }
+
+private:
+    struct Entry {
+        std::string text;            /* the axis text */
+        std::vector<double> numbers; /* what it reads as */
+    };
+    static constexpr size_t kSlots = 16;
+    const Entry &slot(const char *text) const { return entries_[((uintptr_t)text >> 3) % kSlots]; }
+    Entry &slot(const char *text) { return entries_[((uintptr_t)text >> 3) % kSlots]; }
+    std::array<Entry, kSlots> entries_;
+};
+
+AxisMemo axis_memo;
+
+/* Axis texts longer than this are read each time rather than copied into
+ * the memo. */
+constexpr size_t kMemoTextLimit = 4096;
+
+/* Fills axis k of data from the non-empty number list text, through the
+ * memo of recent axis texts. */
+void read_axis_text(dravik_value_data *data, int32_t k, const char *text)
+{
+    size_t len = std::strlen(text);
+    if (len > kMemoTextLimit) {
+        value_data_fill_axis(data, k, text, [](double, const char *) {});
+        return;
+    }
+    if (const std::vector<double> *numbers = axis_memo.find(text, len)) {
+        if (numbers->empty())
+            return;
+        int32_t count = (int32_t)numbers->size();
+        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
+        if (!axis)
+            return;
+        std::memcpy(axis, numbers->data(), sizeof(double) * (size_t)count);
+        data->index_values[k] = axis;
+        data->dim_sizes[k] = count;
+        return;
+    }
+    int32_t count = value_data_fill_axis(data, k, text, [](double, const char *) {});
+    if (count == data->dim_sizes[k]) /* not when the array could not be had */
+        axis_memo.store(text, len, data->index_values[k], count);
+}
+
+/* Reads axis k (from 0) of data from the index attribute attr (which
+ * exists); every problem is printed on standard error and leaves the axis
+ * empty. */
+void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
+{
+    int number = k + 1;
+    if (!is_complex(attr)) {
+        std::fprintf(stderr, "The 'index_%d' attribute is not a complex attribute.", number);
+        return;
+    }
+    Value v = first_complex_value(attr);
+    switch (v.type) {
+    case KO4DR_UNDEFINED_VALUETYPE:
+        std::fprintf(stderr, "The 'index_%d' attribute has no values.", number);
+        break;
+    case KO4DR_STRING:
+        if (!v.s || !v.s[0])
+            std::fprintf(stderr, "The 'index_%d' attribute is an empty string.", number);
+        else
+            read_axis_text(data, k, v.s);
+        break;
+    case KO4DR_FLOAT32: {
+        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+        if (!axis)
+            break;
+        axis[0] = v.d;
+        data->index_values[k] = axis;
+        data->dim_sizes[k] = 1;
+        break;
+    }
+    default:
+        std::fprintf(stderr, "The 'index_%d' attribute should be a string or float.\n", number);
+        break;
+    }
+}
+
+/* Reads the entries of data (expected of them allocated) from the table's
+ * values attribute, printing every problem on standard error. */
+void read_entries(dravik_value_data *data, int64_t expected, ko4drAttrIdT values)
+{
+    if (is_null(values)) {
+        std::fputs("The group contains no 'values' attribute.\n", stderr);
+        return;
+    }
+    if (!is_complex(values)) {
+        std::fputs("The 'values' attribute is not a complex attribute.\n", stderr);
+        return;
+    }
+    int64_t read = value_data_walk_entries(
+        values, data->entries, expected,
+        [](ValuesProblem problem) {
+            switch (problem) {
+            case ValuesProblem::kNoValues:
+                std::fputs("The 'values' attribute has no values.\n", stderr);
+                break;
+            case ValuesProblem::kNotString:
+                std::fputs("The 'values' attribute should be a string.\n", stderr);
+                break;
+            case ValuesProblem::kEmptyString:
+                std::fputs("The 'values' attribute is an empty string.\n", stderr);
+                break;
+            }
+        },
+        [](double, const char *) {});
+    if (read != expected)
+        std::fprintf(stderr, "The table 'values' attribute has %d vs. %d expected values\n",
+                     (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
+}
+
+/* The flat position of the indexes that next() delivers one per axis, or
+ * -1 when one is outside its axis. */
+template <typename Next> int64_t flat_position(const dravik_value_data *data, Next next)
+{
+    int64_t position = 0;
+    for (int32_t k = 0; k < data->dim_count; k++) {
+        int32_t index = next();
+        if (index < 0 || index >= data->dim_sizes[k])
+            return -1;
+        position = position * data->dim_sizes[k] + index;
+    }
+    return position;
+}
+
+/* The entry at a flat position, or NaN when there is none. */
+double entry_at(const dravik_value_data *data, int64_t position)
+{
+    if (position < 0 || position >= value_data_entry_count(data))
+        return std::numeric_limits<double>::quiet_NaN();
+    return data->entries[position];
+}
+
+} // namespace
+
+void table_attrs(ko4drGroupIdT group, ko4drAttrIdT found[kMaxAxes + 1])
+{
+    ko4drErrorT err;
+    bool present[kMaxAxes + 1] = {};
+    for_each_attr(group, [&](ko4drAttrIdT attr) {
+        const char *name = ko4drAttrGetName(attr, &err);
+        if (!name)
+            return true;
+        if (std::strcmp(name, "values") == 0)
+            present[kValuesSlot] = true;
+        else if (std::strncmp(name, "index_", 6) == 0 && name[6] >= '1' && name[6] <= '7' &&
+                 name[7] == '\0')
+            present[name[6] - '1'] = true;
+        return true;
+    });
+    for (int32_t slot = 0; slot <= kValuesSlot; slot++)
+        found[slot] = present[slot]
+                          ? find_attr(group, slot == kValuesSlot ? "values" : kIndexNames[slot])
+                          : kNullHandle;
+}
+
+dravik_value_data *value_data_new()
+{
+    return static_cast<dravik_value_data *>(my_calloc((int32_t)sizeof(dravik_value_data), 1));
+}
+
+bool value_data_set_axes(dravik_value_data *data, int32_t count)
+{
+    assert(data->dim_count == 0 && !data->dim_sizes && !data->index_values);
+    if (count == 0)
+        return true;
+    data->dim_sizes = static_cast<int32_t *>(my_calloc((int32_t)sizeof(int32_t), count));
+    data->index_values = static_cast<double **>(my_calloc((int32_t)sizeof(double *), count));
+    if (!data->dim_sizes || !data->index_values) {
+        my_free(data->dim_sizes);
+        my_free(data->index_values);
+        data->dim_sizes = nullptr;
+        data->index_values = nullptr;
+        return false;
+    }
+    data->dim_count = count;
+    return true;
+}
+
+bool value_data_set_scalar(dravik_value_data *data)
+{
+    if (!value_data_set_axes(data, 1))
+        return false;
+    double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    if (!axis)
+        return true; /* one axis, left empty */
+    data->index_values[0] = axis;
+    data->dim_sizes[0] = 1;
+    return true;
+}
+
+int64_t value_data_alloc_entries(dravik_value_data *data)
+{
+    int64_t product = 1;
+    bool fits = true;
+    for (int32_t k = 0; k < data->dim_count; k++)
+        if (data->dim_sizes[k] == 0)
+            product = 0;
+    for (int32_t k = 0; product > 0 && k < data->dim_count; k++) {
+        if (product > kMaxEntries / data->dim_sizes[k]) {
+            fits = false;
+            break;
+        }
+        product *= data->dim_sizes[k];
+    }
+    if (fits && product == 0)
+        return 0;
+    if (fits) {
+        data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)product));
+        if (data->entries)
+            return product;
+    } else {
+        std::fputs("The table's axes give more entries than can be held; it is read as one "
+                   "entry 0.0.\n",
+                   stderr);
+    }
+    for (int32_t k = 0; k < data->dim_count; k++)
+        my_free(data->index_values[k]);
+    my_free(data->index_values);
+    my_free(data->dim_sizes);
+    data->index_values = nullptr;
+    data->dim_sizes = nullptr;
+    data->dim_count = 0;
+    data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    return -1;
+}
+
+int64_t value_data_entry_count(const dravik_value_data *data)
+{
+    if (!data->entries)
+        return 0;
+    int64_t product = 1;
+    for (int32_t k = 0; k < data->dim_count; k++)
+        product *= data->dim_sizes[k];
+    return product;
+}
+
+} // namespace dravik
+
+using namespace dravik;
+
+namespace dravik {
+
+dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *library)
+{
+    ko4drAttrIdT index[kMaxAxes + 1];
+    table_attrs(group, index);
+    ko4drAttrIdT values = index[kValuesSlot];
+    dravik_value_data *data = value_data_new();
+    if (!data)
+        return nullptr;
+    const char *name = group_first_name(group);
+    if (!name || strcasecmp(name, "scalar") == 0) {
+        value_data_set_scalar(data);
+    } else {
+        ko4drErrorT err;
+        ko4drGroupIdT tmpl = find_template(
+            library ? *library : get_containing_group(group, "library"), type_number(group), name);
+        if (is_null(tmpl)) {
+            const char *type = ko4drGroupGetGroupType(group, &err);
+            std::fprintf(stderr,
+                         "Could not find the template_var '%s' for the table '%s'. Sorry!\n", name,
+                         type ? type : "");
+        }
+        int32_t count = 0;
+        for (; count < kMaxAxes; count++) {
+            if (is_null(index[count]) && !is_null(tmpl))
+                index[count] = find_attr(tmpl, kIndexNames[count]);
+            if (is_null(index[count]))
+                break;
+        }
+        if (value_data_set_axes(data, count))
+            for (int32_t k = 0; k < count; k++)
+                read_axis(data, k, index[k]);
+    }
+    int64_t expected = value_data_alloc_entries(data);
+    if (expected >= 0)
+        read_entries(data, expected, values);
+    return data;
+}
+
+} // namespace dravik
+
+/* Builds the record of table group: its axes (from the group, else from
+ * the template its first name names in the containing library; one axis
+ * {0.0} for a group named scalar or without name) and its entries.
+ * Problems are printed on standard error and leave zeros. Null only when
+ * the record itself cannot be allocated. Not recorded in trace mode, nor
+ * are the calls it makes. */
+extern "C" dravik_value_data *dravik_get_values_data(ko4drGroupIdT group)
+{
+    trace::Suspend quiet;
+    return value_data_of(group, nullptr);
+}
+
+/* The entry at dim_count int32_t indexes, one per axis; NaN for a null
+ * record or an index outside its axis. */
+extern "C" double dravik_get_element(const dravik_value_data *data, ...)
+{
+    if (!data)
+        return std::numeric_limits<double>::quiet_NaN();
+    va_list args;
+    va_start(args, data);
+    int64_t position = flat_position(data, [&] { return (int32_t)va_arg(args, int); });
+    va_end(args);
+    return entry_at(data, position);
+}
+
+/* The entry at count indexes; NaN for a null record or array, a count
+ * other than dim_count, or an index outside its axis. */
+extern "C" double dravik_get_element_at(const dravik_value_data *data, const int32_t *indexes,
+                                        int32_t count)
+{
+    if (!data || !indexes || count != data->dim_count)
+        return std::numeric_limits<double>::quiet_NaN();
+    int32_t k = 0;
+    return entry_at(data, flat_position(data, [&] { return indexes[k++]; }));
+}
+
+/* Frees the record, its axes and its entries; a null record is ignored. */
+extern "C" void dravik_destroy_value_data(dravik_value_data *data)
+{
+    if (!data)
+        return;
+    my_free(data->entries);
+    my_free(data->dim_sizes);
+    if (data->index_values)
+        for (int32_t k = 0; k < data->dim_count; k++)
+            my_free(data->index_values[k]);
+    my_free(data->index_values);
+    my_free(data);
+}
