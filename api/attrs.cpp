@@ -9,6 +9,7 @@
 #include "names.h"
 #include "create.h"
 #include "tracer.h"
+#include "view.h"
 
 namespace dravik {
 
@@ -194,6 +195,12 @@ dravik_attr *create_attr(dravik_group *g, const char *name, int32_t number, int3
     return a;
 }
 
+ko4drAttrIdT view::find_attr(ko4drGroupIdT g, const char *name)
+{
+    const char *known = has_text(name) ? interned(name) : nullptr;
+    return view::attr_handle(known ? index_find_attr(view::group(g), known) : nullptr);
+}
+
 } // namespace dravik
 
 using namespace dravik;
@@ -274,11 +281,8 @@ extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStrin
     if (!has_text(name)) {
         fail(err, KO4DR_INVALID_NAME, fn);
     } else {
-        const char *known = interned(name);
-        dravik_attr *a = known ? index_find_attr(g, known) : nullptr;
-        if (a)
-            found = dravik_make_oid(KO4DR_ATTR, a);
-        else
+        found = view::find_attr(dravik_make_oid(KO4DR_GROUP, g), name);
+        if (!found.v2)
             not_found(err, "ko4drGroupFindAttrByName: Attr Not Found");
     }
     if (trace::on()) {

@@ -10,6 +10,7 @@
 #include "names.h"
 #include "create.h"
 #include "tracer.h"
+#include "view.h"
 
 namespace dravik {
 
@@ -291,6 +292,13 @@ void add_group_key(dravik_group *g, const char *key, ko4drErrorT *err)
     if (!index_claim_name(g, entry, session.top_table) &&
         !may_share_key(g->type_number, names_before))
         fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
+}
+
+ko4drGroupIdT view::find_group(ko4drGroupIdT owner, const char *name, const char *type)
+{
+    const char *key = has_text(name) ? lookup_key(type, name) : nullptr;
+    return view::group_handle(key ? index_find_child(view::group(owner), session.top_table, key)
+                                  : nullptr);
 }
 
 } // namespace dravik

@@ -3,6 +3,7 @@
  * group before or after a sibling. */
 #include "internal.h"
 #include "tracer.h"
+#include "view.h"
 #include "tree.h"
 
 namespace dravik {
@@ -53,6 +54,26 @@ struct Position {
     dravik_group *owner;
 };
 
+/* The position fields of the record behind a handle of a group, attribute
+ * or define (not validated: the record must be there). */
+Position record_position(ko4drObjectIdT o)
+{
+    switch (dravik_oid_kind(o)) {
+    case KO4DR_GROUP: {
+        dravik_group *g = group_of(o);
+        return {&g->line_no, &g->file_name, g->owner};
+    }
+    case KO4DR_ATTR: {
+        dravik_attr *a = attr_of(o);
+        return {&a->line_no, &a->file_name, a->owner};
+    }
+    default: {
+        dravik_define *d = define_of(o);
+        return {&d->line_no, &d->file_name, d->owner};
+    }
+    }
+}
+
 /* Finds the position fields of a group, attribute or define handle. Any
  * other kind stores KO4DR_INVALID_OBJECTTYPE; a deleted group, or an
  * attribute or define handle without a record or with the store closed,
@@ -63,22 +84,14 @@ bool position_of(ko4drObjectIdT o, Position *p, ko4drErrorT *err)
     switch (dravik_oid_kind(o)) {
     case KO4DR_GROUP:
         if (group_live(o)) {
-            dravik_group *g = group_of(o);
-            *p = {&g->line_no, &g->file_name, g->owner};
+            *p = record_position(o);
             return true;
         }
         break;
     case KO4DR_ATTR:
-        if (o.v2 && store_open()) {
-            dravik_attr *a = attr_of(o);
-            *p = {&a->line_no, &a->file_name, a->owner};
-            return true;
-        }
-        break;
     case KO4DR_DEFINE:
         if (o.v2 && store_open()) {
-            dravik_define *d = define_of(o);
-            *p = {&d->line_no, &d->file_name, d->owner};
+            *p = record_position(o);
             return true;
         }
         break;
@@ -88,6 +101,13 @@ bool position_of(ko4drObjectIdT o, Position *p, ko4drErrorT *err)
     }
     *err = KO4DR_OID_NOT_USABLE;
     return false;
+}
+
+/* Whether a handle has a kind with position fields and a record. */
+bool positioned(ko4drObjectIdT o)
+{
+    intptr_t kind = dravik_oid_kind(o);
+    return o.v2 && (kind == KO4DR_GROUP || kind == KO4DR_ATTR || kind == KO4DR_DEFINE);
 }
 
 /* ---- Sibling lists ---------------------------------------------------- */
@@ -161,6 +181,23 @@ bool movable(ko4drGroupIdT group, ko4drGroupIdT target, const char *fn, ko4drErr
 }
 
 } // namespace
+
+ko4drGroupIdT view::owner(ko4drObjectIdT object)
+{
+    return positioned(object) ? view::group_handle(record_position(object).owner) : dravik_null_oid;
+}
+
+const char *view::file_name(ko4drObjectIdT object)
+{
+    return positioned(object) ? *record_position(object).file_name : nullptr;
+}
+
+int32_t view::line_no(ko4drObjectIdT object)
+{
+    return positioned(object) ? *record_position(object).line_no : -1;
+}
+
+ko4drValueTypeT view::value_type(const dravik_value_entry *v) { return reported_type(v->kind); }
 
 } // namespace dravik
 

@@ -129,15 +129,11 @@ void check_string_value(const Subject &a, const dravsynt_attribute_info *x, cons
  * the value of its top node; an operator node has no value to check. */
 void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribute_info *x)
 {
-    ko4drErrorT err;
-    Value v;
-    v.type = ko4drSimpleAttrGetValueType(attr, &err);
-    switch (v.type) {
-    case KO4DR_BOOLEAN: v.b = ko4drSimpleAttrGetBooleanValue(attr, &err); break;
-    case KO4DR_INT32: v.i = ko4drSimpleAttrGetInt32Value(attr, &err); break;
-    case KO4DR_FLOAT32: v.d = ko4drSimpleAttrGetFloat64Value(attr, &err); break;
-    case KO4DR_STRING: v.s = ko4drSimpleAttrGetStringValue(attr, &err); break;
-    case KO4DR_EXPR: {
+    const dravik_value_entry *entry = view::attr(attr)->first_value;
+    if (!entry)
+        return;
+    Value v = value_of(entry);
+    if (v.type == KO4DR_EXPR) {
         const ko4drExprT *e = value_expression(attr);
         if (!e)
             return;
@@ -145,9 +141,6 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
         v.i = v.b = e->value.i;
         v.d = e->value.d;
         v.s = e->value.s;
-        break;
-    }
-    default: return;
     }
     const dravsynt_attr_type want = x->type;
     if (want == SYNTAX_ATTRTYPE_VIRTUAL)
@@ -253,8 +246,7 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
 
 void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record)
 {
-    ko4drErrorT err;
-    const char *name = ko4drAttrGetName(attr, &err);
+    const char *name = attr_name(attr);
     Subject a{Place(attr), name ? name : ""};
     bool complex_record = is_complex_kind(record->type);
     if (!is_complex(attr)) {
@@ -272,8 +264,7 @@ void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *re
 
 void check_attribute_extras(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
-    const char *name = ko4drAttrGetName(attr, &err);
+    const char *name = attr_name(attr);
     if (name && std::strcmp(name, "define_cell_area") == 0)
         check_define_cell_area(attr);
 }

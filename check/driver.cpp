@@ -155,22 +155,10 @@ const dravsynt_technology *technology_named(const std::string &name)
     return nullptr;
 }
 
-/* The number of names of group. */
-int count_names(ko4drGroupIdT group)
-{
-    ko4drErrorT err;
-    int count = 0;
-    ko4drNamesIdT names = ko4drGroupGetNames(group, &err);
-    while (ko4drIterNextName(names, &err))
-        count++;
-    ko4drIterQuit(names, &err);
-    return count;
-}
-
 /* Reports a name count that the group's record does not allow here. */
 void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_constraints allowed)
 {
-    int n = count_names(group);
+    int n = view::name_count(group);
     const char *format = nullptr;
     switch (allowed) {
     case SYNTAX_GNAME_NONE:
@@ -334,19 +322,17 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
 
 void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
 {
-    ko4drErrorT err;
     if (record && record->ref)
         record = record->ref;
-    const char *type_text = ko4drGroupGetGroupType(group, &err);
+    const char *type_text = group_type(group);
     std::string type = type_text ? type_text : "";
     if (record)
         check_name_count(group, type.c_str(), record->name_constraints);
 
     for_each_attr(group, [&](ko4drAttrIdT attr) {
-        bool simple = ko4drAttrGetAttrType(attr, &err) == KO4DR_SIMPLE;
-        if (simple && ko4drSimpleAttrGetIsVar(attr, &err))
+        if (is_simple(attr) && is_var(attr))
             return true;
-        const char *name = ko4drAttrGetName(attr, &err);
+        const char *name = attr_name(attr);
         const auto *x =
             record ? table_entry<dravsynt_attribute_info>(record->attr_hash, name) : nullptr;
         if (x)
@@ -357,7 +343,7 @@ void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
     });
 
     for_each_subgroup(group, [&](ko4drGroupIdT sub) {
-        const char *sub_type = ko4drGroupGetGroupType(sub, &err);
+        const char *sub_type = group_type(sub);
         const auto *r =
             record ? table_entry<dravsynt_group_info>(record->group_hash, sub_type) : nullptr;
         if (r)

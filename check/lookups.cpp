@@ -1,4 +1,4 @@
-/* Lookups shared by the checker rules, over the interface functions. */
+/* Lookups shared by the checker rules, over the interface's read-only views. */
 #include "lookups.h"
 
 #include <cstring>
@@ -9,22 +9,26 @@
 
 namespace dravik {
 
-bool next_value(ko4drValuesIdT values, Value *v)
+Value value_of(const dravik_value_entry *entry)
 {
-    ko4drErrorT err;
-    ko4drIterNextComplexValue(values, &v->type, &v->i, &v->d, &v->s, &v->b, &v->e, &err);
-    return v->type != KO4DR_UNDEFINED_VALUETYPE;
+    Value v;
+    v.type = view::value_type(entry);
+    switch (v.type) {
+    case KO4DR_STRING: v.s = entry->v.s; break;
+    case KO4DR_FLOAT32: v.d = entry->v.d; break;
+    case KO4DR_BOOLEAN: v.b = entry->v.i; break;
+    case KO4DR_INT32: v.i = entry->v.i; break;
+    case KO4DR_EXPR: v.e = entry->v.e; break;
+    default: break;
+    }
+    return v;
 }
 
 Value first_complex_value(ko4drAttrIdT attr)
 {
     Value v;
-    if (!is_complex(attr))
-        return v;
-    ko4drErrorT err;
-    ko4drValuesIdT values = ko4drComplexAttrGetValues(attr, &err);
-    next_value(values, &v);
-    ko4drIterQuit(values, &err);
+    if (is_complex(attr) && view::attr(attr)->first_value)
+        v = value_of(view::attr(attr)->first_value);
     return v;
 }
 
@@ -33,51 +37,43 @@ int32_t count_complex_values(ko4drAttrIdT attr)
     if (!is_complex(attr))
         return 0;
     int32_t count = 0;
-    for_each_value(attr, [&](const Value &, int32_t) {
+    for (const dravik_value_entry *v = view::attr(attr)->first_value; v; v = v->next)
         count++;
-        return true;
-    });
     return count;
 }
 
 ko4drAttrIdT find_attr(ko4drGroupIdT group, const char *name)
 {
-    ko4drErrorT err;
-    return ko4drGroupFindAttrByName(group, name, &err);
+    return view::find_attr(group, name);
 }
 
 bool is_complex(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
-    return !is_null(attr) && ko4drAttrGetAttrType(attr, &err) == KO4DR_COMPLEX;
+    return !is_null(attr) && view::attr(attr)->attr_type == KO4DR_COMPLEX;
 }
 
 bool is_simple(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
-    return !is_null(attr) && ko4drAttrGetAttrType(attr, &err) == KO4DR_SIMPLE;
+    return !is_null(attr) && view::attr(attr)->attr_type != KO4DR_COMPLEX;
 }
 
 ko4drValueTypeT simple_value_type(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
-    return is_simple(attr) ? ko4drSimpleAttrGetValueType(attr, &err) : KO4DR_UNDEFINED_VALUETYPE;
+    return is_simple(attr) ? view::simple_value_type(attr) : KO4DR_UNDEFINED_VALUETYPE;
 }
 
 const ko4drExprT *value_expression(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
     if (simple_value_type(attr) != KO4DR_EXPR)
         return nullptr;
-    ko4drExprT *e = ko4drSimpleAttrGetExprValue(attr, &err);
-    return e && ko4drExprGetType(e, &err) == KO4DR_EXPR_VAL ? e : nullptr;
+    const ko4drExprT *e = view::attr(attr)->first_value->v.e;
+    return e && e->type == KO4DR_EXPR_VAL ? e : nullptr;
 }
 
 const char *simple_string_value(ko4drAttrIdT attr)
 {
-    ko4drErrorT err;
     switch (simple_value_type(attr)) {
-    case KO4DR_STRING: return ko4drSimpleAttrGetStringValue(attr, &err);
+    case KO4DR_STRING: return view::attr(attr)->first_value->v.s;
     case KO4DR_EXPR: {
         const ko4drExprT *e = value_expression(attr);
         return e && e->valuetype == KO4DR_STRING ? e->value.s : nullptr;
@@ -86,21 +82,10 @@ const char *simple_string_value(ko4drAttrIdT attr)
     }
 }
 
-const char *group_first_name(ko4drGroupIdT group)
-{
-    ko4drErrorT err;
-    ko4drNamesIdT names = ko4drGroupGetNames(group, &err);
-    const char *name = ko4drIterNextName(names, &err);
-    ko4drIterQuit(names, &err);
-    return name;
-}
-
 int32_t group_number(std::string_view type)
 {
     return dravik_group_number(type.data(), type.size());
 }
-
-int32_t type_number(ko4drGroupIdT group) { return dravik_group_type_number(group); }
 
 ko4drGroupIdT get_containing_group(ko4drGroupIdT group, const char *type)
 {
@@ -110,9 +95,7 @@ ko4drGroupIdT get_containing_group(ko4drGroupIdT group, const char *type)
                      "BAD type (%s) handed to get_containing_group!", type ? type : "");
         return kNullHandle;
     }
-    ko4drErrorT err;
-    for (ko4drGroupIdT g = ko4drObjectGetOwner(group, &err); !is_null(g);
-         g = ko4drObjectGetOwner(g, &err))
+    for (ko4drGroupIdT g = view::owner(group); !is_null(g); g = view::owner(g))
         if (type_number(g) == wanted)
             return g;
     return kNullHandle;
@@ -120,8 +103,7 @@ ko4drGroupIdT get_containing_group(ko4drGroupIdT group, const char *type)
 
 ko4drGroupIdT find_group(ko4drGroupIdT owner, const char *name, const char *type)
 {
-    ko4drErrorT err;
-    return ko4drGroupFindGroupByName(owner, name, type, &err);
+    return view::find_group(owner, name, type);
 }
 
 } // namespace dravik

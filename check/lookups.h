@@ -1,7 +1,9 @@
-/* Lookups shared by the checker rules: a group's attributes and their
- * values, its first name, its sub-groups, the group that contains it, and
- * group type numbers. They read the store through the interface functions
- * only and quit every iterator they open. Internal to the library. */
+/* Lookups shared by the checker rules and the table extraction: a group's
+ * attributes and their values, its first name, its sub-groups, the group
+ * that contains it, and group type numbers. Each answers as the interface
+ * function it names does for a live handle; they read the store through
+ * the interface's read-only views (api/view.h), since every handle they
+ * get comes from the store. Internal to the library. */
 #ifndef DRAVIK_CHECK_LOOKUPS_H
 #define DRAVIK_CHECK_LOOKUPS_H
 
@@ -9,6 +11,8 @@
 #include <string_view>
 
 #include "ko4dr_dravik.h"
+#include "records.h"
+#include "view.h"
 
 namespace dravik {
 
@@ -29,55 +33,50 @@ constexpr ko4drObjectIdT kNullHandle{};
 /* ko4drObjectIsNull without the call: the handle has no record. */
 inline bool is_null(ko4drObjectIdT object) { return object.v2 == nullptr; }
 
-/* The next value of a value iterator; false at the end. */
-bool next_value(ko4drValuesIdT values, Value *v);
+/* The value of a stored value entry. */
+Value value_of(const dravik_value_entry *entry);
 
 /* The first value of a complex attribute. A null handle, and a simple
  * attribute, have none (type 0). */
 Value first_complex_value(ko4drAttrIdT attr);
 
-/* The number of values of a complex attribute; 0 for a simple one (no
- * iterator is taken then) and for a null handle. */
+/* The number of values of a complex attribute; 0 for a simple one and for
+ * a null handle. */
 int32_t count_complex_values(ko4drAttrIdT attr);
 
 /* Calls visit(value, number) for each value of a complex attribute in
- * order, numbering from 1, while visit returns true. */
+ * order, numbering from 1, while visit returns true (the values a values
+ * iterator hands out). Nothing for a simple attribute or a null handle. */
 template <typename Visit> void for_each_value(ko4drAttrIdT attr, Visit visit)
 {
-    ko4drErrorT err;
-    ko4drValuesIdT values = ko4drComplexAttrGetValues(attr, &err);
-    Value v;
-    for (int32_t number = 1; next_value(values, &v); number++)
-        if (!visit(static_cast<const Value &>(v), number))
+    if (is_null(attr) || view::attr(attr)->attr_type != KO4DR_COMPLEX)
+        return;
+    int32_t number = 1;
+    for (const dravik_value_entry *v = view::attr(attr)->first_value; v; v = v->next, number++)
+        if (!visit(value_of(v), number))
             break;
-    ko4drIterQuit(values, &err);
 }
 
 /* Calls visit(sub-group) for each direct sub-group in order while visit
  * returns true. */
 template <typename Visit> void for_each_subgroup(ko4drGroupIdT group, Visit visit)
 {
-    ko4drErrorT err;
-    ko4drGroupsIdT groups = ko4drGroupGetGroups(group, &err);
-    for (ko4drGroupIdT g = ko4drIterNextGroup(groups, &err); !is_null(g);
-         g = ko4drIterNextGroup(groups, &err))
-        if (!visit(g))
-            break;
-    ko4drIterQuit(groups, &err);
+    view::for_each_child(group, visit);
 }
 
 /* Calls visit(attribute) for each attribute of a group in order while
  * visit returns true. */
 template <typename Visit> void for_each_attr(ko4drGroupIdT group, Visit visit)
 {
-    ko4drErrorT err;
-    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(group, &err);
-    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); !is_null(a);
-         a = ko4drIterNextAttr(attrs, &err))
-        if (!visit(a))
-            break;
-    ko4drIterQuit(attrs, &err);
+    view::for_each_attr(group, visit);
 }
+
+/* The name of an attribute; the type of a group. */
+inline const char *attr_name(ko4drAttrIdT attr) { return view::attr(attr)->name; }
+inline const char *group_type(ko4drGroupIdT group) { return view::group(group)->type; }
+
+/* Whether a simple attribute is flagged as a variable. */
+inline bool is_var(ko4drAttrIdT attr) { return view::attr(attr)->is_var != 0; }
 
 /* The group's attribute of that name, or the null handle. */
 ko4drAttrIdT find_attr(ko4drGroupIdT group, const char *name);
@@ -101,12 +100,12 @@ const char *simple_string_value(ko4drAttrIdT attr);
 const ko4drExprT *value_expression(ko4drAttrIdT attr);
 
 /* The group's first name, or null when it has none. */
-const char *group_first_name(ko4drGroupIdT group);
+inline const char *group_first_name(ko4drGroupIdT group) { return view::first_name(group); }
 
 /* The group type number of a type name (0 for a name outside the
  * descriptions) and of a group (0 for the null handle). */
 int32_t group_number(std::string_view type);
-int32_t type_number(ko4drGroupIdT group);
+inline int32_t type_number(ko4drGroupIdT group) { return dravik_group_type_number(group); }
 
 /* The nearest enclosing group of the given type, searched from the owner
  * of group upward (group itself is never the answer); the null handle when

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "view.h"
+
 namespace dravik {
 
 int32_t check_error_count = 0;
@@ -67,10 +69,8 @@ void check_problem(ko4drErrorT code, const char *fmt, ...)
 
 Where where(ko4drObjectIdT object)
 {
-    ko4drErrorT err;
-    const char *file = ko4drObjectGetFileName(object, &err);
-    int line = ko4drObjectGetLineNo(object, &err);
-    return {file ? file : "", line};
+    const char *file = view::file_name(object);
+    return {file ? file : "", view::line_no(object)};
 }
 
 } // namespace dravik

@@ -83,7 +83,7 @@ typedef struct dravsynt_attribute_info {
         dravsynt_int_constraint *intcon;
         dravsynt_string_enum *stringenum;
         dravsynt_argument *args;
-    } u; /* read according to type */
+    } u;                                  /* read according to type */
     struct dravsynt_attribute_info *next; /* next attribute of the same group */
 } dravsynt_attribute_info;
 
@@ -94,8 +94,8 @@ typedef struct dravsynt_group_info {
     int mark; /* generator's written flag; 1 in emitted data */
     dravsynt_name_constraints name_constraints;
     const char *type;
-    int ID;     /* never assigned: 0 */
-    int lineno; /* description line on which the head was complete */
+    int ID;                                 /* never assigned: 0 */
+    int lineno;                             /* description line on which the head was complete */
     dravsynt_attribute_info *attr_list;     /* newest first */
     struct dravsynt_group_info *group_list; /* newest first */
     dravik_hash_table *attr_hash;           /* attribute name -> attribute record */

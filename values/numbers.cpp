@@ -36,46 +36,32 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 /* The unsigned decimal number at p (digits, an optional fraction, an
- * optional exponent) when it has at most 19 significant digits forming an
- * integer below 2^53 and a power of ten within 10^-22 .. 10^22: then one
+ * optional exponent) when it has at most 19 digits, forming an integer
+ * below 2^53, and a power of ten within 10^-22 .. 10^22: then one
  * multiplication or division of two exact doubles gives the correctly
  * rounded value, exactly what a full conversion gives. False for anything
  * else, which the full conversion then takes. Table values are nearly all
  * of this kind. */
 bool short_decimal(const char *p, const char *limit, double *value, const char **end)
 {
-    uint64_t mantissa = 0;
-    int digits = 0;   /* significant digits in mantissa */
-    int exponent = 0; /* power of ten applied to mantissa */
-    bool any = false; /* a digit before or after the point */
-    auto take = [&](char c) {
-        if (mantissa == 0 && c == '0')
-            return true; /* a leading zero */
-        if (digits == 19)
-            return false;
-        mantissa = mantissa * 10 + (uint64_t)(c - '0');
-        digits++;
-        return true;
-    };
+    uint64_t mantissa = 0; /* may wrap past 19 digits; then it is not used */
     const char *s = p;
-    for (; s < limit && is_digit(*s); s++) {
-        any = true;
-        if (!take(*s))
-            return false;
-    }
+    for (; s < limit && is_digit(*s); s++)
+        mantissa = mantissa * 10 + (uint64_t)(*s - '0');
+    size_t digits = (size_t)(s - p);
+    int exponent = 0;
     if (s < limit && *s == '.') {
-        const char *f = s + 1;
-        for (; f < limit && is_digit(*f); f++) {
-            any = true;
-            if (!take(*f))
-                return false;
-            exponent--;
-        }
-        if (!any)
-            return false;
+        const char *fraction = s + 1;
+        const char *f = fraction;
+        for (; f < limit && is_digit(*f); f++)
+            mantissa = mantissa * 10 + (uint64_t)(*f - '0');
+        exponent = -(int)(f - fraction);
+        digits += (size_t)(f - fraction);
+        if (digits == 0)
+            return false; /* a point without digits */
         s = f;
     }
-    if (!any)
+    if (digits == 0 || digits > 19)
         return false;
     if (s < limit && (*s == 'e' || *s == 'E')) {
         const char *e = s + 1;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "tracer.h"
 
 namespace dravik {
@@ -286,10 +287,9 @@ double entry_at(const dravik_value_data *data, int64_t position)
 
 void table_attrs(ko4drGroupIdT group, ko4drAttrIdT found[kMaxAxes + 1])
 {
-    ko4drErrorT err;
     bool present[kMaxAxes + 1] = {};
     for_each_attr(group, [&](ko4drAttrIdT attr) {
-        const char *name = ko4drAttrGetName(attr, &err);
+        const char *name = attr_name(attr);
         if (!name)
             return true;
         if (std::strcmp(name, "values") == 0)
@@ -441,6 +441,17 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
 extern "C" dravik_value_data *dravik_get_values_data(ko4drGroupIdT group)
 {
     trace::Suspend quiet;
+    if (!group_live(group)) {
+        /* Nothing can be read from it: a scalar table without values. */
+        dravik_value_data *data = value_data_new();
+        if (data) {
+            value_data_set_scalar(data);
+            int64_t expected = value_data_alloc_entries(data);
+            if (expected >= 0)
+                read_entries(data, expected, kNullHandle);
+        }
+        return data;
+    }
     return value_data_of(group, nullptr);
 }
 
