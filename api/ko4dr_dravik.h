@@ -324,16 +324,19 @@ KO4DR_API ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *
  * names) as doubles. Created by dravik_get_values_data, owned by the
  * caller, freed with dravik_destroy_value_data. */
 typedef struct dravik_value_data {
-    int32_t dim_count;      /* number of axes, 0 to 7 */
-    int32_t *dim_sizes;     /* breakpoints per axis, index_1 first */
-    double **index_values;  /* the breakpoints of each axis; null for an empty axis */
-    double *entries;        /* row-major, the last axis fastest; the product of the
-                               sizes (1 when dim_count is 0) */
+    int32_t dim_count;     /* number of axes, 0 to 7 */
+    int32_t *dim_sizes;    /* breakpoints per axis, index_1 first; null when dim_count is 0 */
+    double **index_values; /* the breakpoints of each axis; null for an empty axis (size 0)
+                              and when dim_count is 0 */
+    double *entries;       /* row-major, the last axis fastest; the product of the
+                              sizes (1 when dim_count is 0); null when that product is 0 */
 } dravik_value_data;
 
 /* Builds the record of a table group. Problems (a missing template, an
  * unreadable axis, too few or too many numbers) are printed on standard
- * error and leave zeros; a record is returned in any case. */
+ * error and leave zeros; a group that is not a live group reads as a
+ * scalar table without values. Returns null only when memory for the
+ * record itself is exhausted. Not recorded in trace mode. */
 KO4DR_API dravik_value_data *dravik_get_values_data(ko4drGroupIdT group);
 
 /* The entry at exactly dim_count indexes (int32_t each, one per axis, in

@@ -475,13 +475,20 @@ TEST_F(Trace, InnerCallsOfDeleteMoveAndQuitAreNotRecorded)
         << p;
 }
 
-TEST_F(Trace, ACheckIsOneCallWithoutItsInnerCalls)
+TEST_F(Trace, ACheckIsOneCallAndATableExtractionNoneWithoutTheirInnerCalls)
 {
     ko4drGroupIdT lib = ko4drPICreateGroup("lib", "library", &err);
     ko4drGroupIdT cell = ko4drGroupCreateGroup(lib, "a", "cell", &err);
     ko4drGroupCreateAttr(cell, "area", KO4DR_SIMPLE, &err);
+    ko4drGroupIdT table = ko4drGroupCreateGroup(cell, "scalar", "cell_rise", &err);
+    ko4drAttrIdT values = ko4drGroupCreateAttr(table, "values", KO4DR_COMPLEX, &err);
+    ko4drComplexAttrAddStringValue(values, "0.5", &err);
     dravik_test::start_trace(prefix);
-    EXPECT_EQ(ko4drCheckDravikLibrary(lib, &err), KO4DR_NO_ERROR);
+    ko4drCheckDravikLibrary(lib, &err); /* reports the misplaced table: its calls are inner */
+    dravik_value_data *data = dravik_get_values_data(table);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->entries[0], 0.5);
+    dravik_destroy_value_data(data);
     ko4drObjectIsNull(lib, &err);
     EXPECT_EQ(ko4drPIGetTraceMode(&err), 1); // restored after the check
     dravik_test::stop_trace();

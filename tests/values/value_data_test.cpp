@@ -463,5 +463,30 @@ TEST_F(ValueDataTest, EmptyAxisHasNoElements)
     EXPECT_TRUE(std::isnan(dravik_get_element_at(d.get(), at, 2)));
 }
 
+TEST_F(ValueDataTest, GroupsThatAreNotLiveReadAsScalarsWithoutValues)
+{
+    ASSERT_EQ(read(std::string(kTemplates) + "      }\n    }\n  }\n}\n"), KO4DR_NO_ERROR);
+    ko4drGroupIdT cell = group("cell(c)");
+    ko4drObjectDelete(cell, &err);
+    const int word = 0;
+    const ko4drGroupIdT handles[] = {
+        ko4drPIGetNullId(&err), cell, {(void *)KO4DR_GROUP, (void *)&word}};
+    for (bool nocheck : {false, true}) {
+        if (nocheck)
+            ko4drPISetNocheckMode(&err);
+        for (const ko4drGroupIdT &h : handles) {
+            testing::internal::CaptureStderr();
+            Data d(dravik_get_values_data(h));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      "The group contains no 'values' attribute.\n");
+            ASSERT_NE(d, nullptr);
+            ASSERT_EQ(d->dim_count, 1);
+            EXPECT_EQ(d->dim_sizes[0], 1);
+            EXPECT_EQ(d->index_values[0][0], 0.0);
+            EXPECT_EQ(d->entries[0], 0.0);
+        }
+    }
+}
+
 } // namespace
 } // namespace dravik_test
