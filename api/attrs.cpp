@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "names.h"
 #include "create.h"
+#include "handles.h"
 #include "tracer.h"
 #include "view.h"
 
@@ -27,40 +28,15 @@ bool repeatable_name(const char *name)
     return false;
 }
 
-/* The attribute behind o, or null after storing KO4DR_INVALID_OBJECTTYPE
- * (reported with fn in debug mode): outside nocheck mode for a handle of
- * another kind, in every mode for a null record, which is never read. */
-dravik_attr *checked_attr(ko4drObjectIdT o, ko4drErrorT *err, const char *fn)
-{
-    if (!o.v2 || (!session.nocheck && !is_kind(o, KO4DR_ATTR))) {
-        fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
-        return nullptr;
-    }
-    return attr_of(o);
-}
-
-/* As checked_attr, and outside nocheck mode the attribute must be of
- * attribute type `type`, else KO4DR_INVALID_ATTRTYPE. */
-dravik_attr *checked_attr_of_type(ko4drObjectIdT o, int32_t type, ko4drErrorT *err,
-                                  const char *fn)
-{
-    dravik_attr *a = checked_attr(o, err, fn);
-    if (a && !session.nocheck && a->attr_type != type) {
-        fail(err, KO4DR_INVALID_ATTRTYPE, fn);
-        return nullptr;
-    }
-    return a;
-}
-
 /* The value entry of a simple attribute for a typed getter expecting
  * stored kind `kind`, or null with the failure stored: the handle checks of
- * checked_attr_of_type, then KO4DR_INVALID_VALUE when no value is set or it
- * is of another kind. In nocheck mode a missing or other value gives null
- * with KO4DR_NO_ERROR, so no payload is misread. */
+ * resolve_attr, then KO4DR_INVALID_VALUE when no value is set or it is of
+ * another kind. In nocheck mode a missing or other value gives null with
+ * KO4DR_NO_ERROR, so no payload is misread. */
 const dravik_value_entry *value_to_get(ko4drAttrIdT attr, int32_t kind, ko4drErrorT *err,
                                        const char *fn)
 {
-    const dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn);
+    const dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple);
     if (!a)
         return nullptr;
     const dravik_value_entry *v = a->first_value;
@@ -209,7 +185,7 @@ using namespace dravik;
 
 /* A new attribute of group named name, appended to the group's
  * attributes. Fails, in this order, with KO4DR_INVALID_OBJECTTYPE and
- * KO4DR_OID_NOT_USABLE (as checked_group), then outside nocheck mode with
+ * KO4DR_OID_NOT_USABLE (as resolve_group), then outside nocheck mode with
  * KO4DR_INVALID_NAME (empty name), KO4DR_OBJECT_NAME_IN_USE (the name
  * exists and may not repeat) and KO4DR_INVALID_ATTRTYPE. In nocheck mode
  * every attribute is created; an unknown type makes it simple. Exhausted memory fails with
@@ -220,7 +196,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
 {
     static const char *const fn = "ko4drGroupCreateAttr:";
     err = error_slot(err);
-    dravik_group *g = checked_group(group, err, fn);
+    dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return dravik_null_oid;
     if (!session.nocheck) {
@@ -261,7 +237,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
 /* The attribute of group named name (the first one for a repeated name),
  * or the null handle: with KO4DR_INTERNAL_SYSTEM_ERROR (closed store,
  * outside nocheck mode), KO4DR_INVALID_OBJECTTYPE or KO4DR_OID_NOT_USABLE
- * (as checked_group), none of them traced; in every mode with
+ * (as resolve_group), none of them traced; in every mode with
  * KO4DR_INVALID_NAME for an empty name and KO4DR_OBJECT_NOT_FOUND (a note in
  * debug mode) when absent. */
 extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStringT name,
@@ -273,7 +249,7 @@ extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStrin
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
     }
-    dravik_group *g = checked_group(group, err, fn);
+    dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return dravik_null_oid;
     *err = KO4DR_NO_ERROR;
@@ -309,7 +285,7 @@ extern "C" ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *e
     err = error_slot(err);
     if (trace::on())
         trace::call("\n\tko4drAttrGetAttrType(%s,&err);\n\n", trace::oid(attr));
-    const dravik_attr *a = checked_attr(attr, err, "ko4drAttrGetAttrType:");
+    const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetAttrType:");
     if (!a)
         return KO4DR_SIMPLE;
     *err = KO4DR_NO_ERROR;
@@ -323,7 +299,7 @@ extern "C" ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err)
     err = error_slot(err);
     if (trace::on())
         trace::call("\n\tko4drAttrGetName(%s,&err);\n\n", trace::oid(attr));
-    const dravik_attr *a = checked_attr(attr, err, "ko4drAttrGetName:");
+    const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetName:");
     if (!a)
         return nullptr;
     *err = KO4DR_NO_ERROR;
@@ -335,7 +311,7 @@ extern "C" ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err)
  * without being read. */
 extern "C" ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *)
 {
-    if (!is_kind(attr, KO4DR_ATTR) || !attr.v2)
+    if (!attr_handle_live(attr))
         return nullptr;
     return attr_of(attr)->comment;
 }
@@ -345,7 +321,7 @@ extern "C" ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *)
  * not an attribute, or exhausted memory, changes nothing. */
 extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4drErrorT *)
 {
-    if (!is_kind(attr, KO4DR_ATTR) || !attr.v2)
+    if (!attr_handle_live(attr))
         return;
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
@@ -367,7 +343,7 @@ extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drE
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrGetValueType (%s,&err);\n\n", trace::oid(attr));
     const dravik_attr *a =
-        checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrGetValueType:");
+        resolve_attr(attr, err, "ko4drSimpleAttrGetValueType:", Need::Simple);
     if (!a)
         return KO4DR_UNDEFINED_VALUETYPE;
     *err = KO4DR_NO_ERROR;
@@ -438,7 +414,7 @@ extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T valu
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
                     (int)value);
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
 }
 
@@ -450,7 +426,7 @@ extern "C" void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T 
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::real(value));
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
 }
 
@@ -463,7 +439,7 @@ extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT va
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetStringValue(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::text(value));
-    dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn);
+    dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple);
     const char *copy = a ? intern_value(value, err, fn) : nullptr;
     if (copy)
         set_simple(a, DRAVIK_KIND_STRING, text_payload(copy), err, fn);
@@ -477,7 +453,7 @@ extern "C" void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT 
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
                     (int)value);
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
 }
 
@@ -490,7 +466,7 @@ extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetExprValue(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::expr(value));
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
 }
 
@@ -501,7 +477,7 @@ extern "C" ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT 
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrGetIsVar(%s,&err);\n\n", trace::oid(attr));
     const dravik_attr *a =
-        checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrGetIsVar:");
+        resolve_attr(attr, err, "ko4drSimpleAttrGetIsVar:", Need::Simple);
     if (!a)
         return 0;
     *err = KO4DR_NO_ERROR;
@@ -514,7 +490,7 @@ extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
     err = error_slot(err);
     if (trace::on())
         trace::call("\n\tko4drSimpleAttrSetIsVar(%s,&err);\n\n", trace::oid(attr));
-    dravik_attr *a = checked_attr_of_type(attr, KO4DR_SIMPLE, err, "ko4drSimpleAttrSetIsVar:");
+    dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrSetIsVar:", Need::Simple);
     if (!a)
         return;
     a->is_var = 1;
@@ -535,7 +511,7 @@ extern "C" void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T val
     if (trace::on())
         trace::call("\n\tko4drComplexAttrAddInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
                     (int)value);
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
 }
 
@@ -547,7 +523,7 @@ extern "C" void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T
     if (trace::on())
         trace::call("\n\tko4drComplexAttrAddFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::real(value));
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
 }
 
@@ -560,7 +536,7 @@ extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT v
     if (trace::on())
         trace::call("\n\tko4drComplexAttrAddStringValue(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::text(value));
-    dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn);
+    dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex);
     const char *copy = a ? intern_value(value, err, fn) : nullptr;
     if (copy)
         add_complex(a, DRAVIK_KIND_STRING, text_payload(copy), err, fn);
@@ -574,7 +550,7 @@ extern "C" void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT
     if (trace::on())
         trace::call("\n\tko4drComplexAttrAddBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
                     (int)value);
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
 }
 
@@ -587,6 +563,6 @@ extern "C" void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *valu
     if (trace::on())
         trace::call("\n\tko4drComplexAttrAddExprValue(%s,%s,&err);\n\n", trace::oid(attr),
                     trace::expr(value));
-    if (dravik_attr *a = checked_attr_of_type(attr, KO4DR_COMPLEX, err, fn))
+    if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
 }

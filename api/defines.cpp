@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "handles.h"
 #include "index.h"
 #include "keys.h"
 #include "internal.h"
@@ -121,16 +122,14 @@ ko4drDefineIdT find_define(const char *name, Lookup lookup, ko4drErrorT *err, co
  * every mode KO4DR_INVALID_OBJECTTYPE for a null record, never read. */
 const dravik_define *queried_define(ko4drObjectIdT o, ko4drErrorT *err)
 {
-    if (!o.v2 || (!session.nocheck && !is_kind(o, KO4DR_DEFINE))) {
-        *err = KO4DR_INVALID_OBJECTTYPE;
-        return nullptr;
-    }
-    if (!session.nocheck && !store_open()) {
+    if (!session.nocheck && is_kind(o, KO4DR_DEFINE) && o.v2 && !store_open()) {
         *err = KO4DR_INTERNAL_SYSTEM_ERROR;
         return nullptr;
     }
-    *err = KO4DR_NO_ERROR;
-    return define_of(o);
+    const dravik_define *d = resolve_define(o, err, nullptr);
+    if (d)
+        *err = KO4DR_NO_ERROR;
+    return d;
 }
 
 } // namespace
@@ -167,7 +166,7 @@ using namespace dravik;
  * the type appended to its allowed group names ("|" between them; the
  * value type is then ignored) and the existing handle is returned.
  * Failures return the null handle and change nothing:
- * KO4DR_INVALID_OBJECTTYPE and KO4DR_OID_NOT_USABLE (as checked_group);
+ * KO4DR_INVALID_OBJECTTYPE and KO4DR_OID_NOT_USABLE (as resolve_group);
  * KO4DR_INVALID_NAME (empty name), KO4DR_OBJECT_NAME_IN_USE (the type is
  * already listed) and KO4DR_INTERNAL_SYSTEM_ERROR (memory exhausted). */
 extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStringT name,
@@ -176,7 +175,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
 {
     static const char *const fn = "ko4drGroupCreateDefine:";
     err = error_slot(err);
-    dravik_group *g = checked_group(group, err, fn);
+    dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return dravik_null_oid;
     if (!has_text(name)) {
@@ -218,7 +217,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
 
 /* The define of group named name, or the null handle: with
  * KO4DR_INTERNAL_SYSTEM_ERROR (closed store, outside nocheck mode),
- * KO4DR_INVALID_OBJECTTYPE or KO4DR_OID_NOT_USABLE (as checked_group), none
+ * KO4DR_INVALID_OBJECTTYPE or KO4DR_OID_NOT_USABLE (as resolve_group), none
  * of them traced; in every mode with
  * KO4DR_INVALID_NAME for an empty name and KO4DR_OBJECT_NOT_FOUND (a note
  * in debug mode) when absent. */
@@ -231,7 +230,7 @@ extern "C" ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drS
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
     }
-    dravik_group *g = checked_group(group, err, fn);
+    dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return dravik_null_oid;
     ko4drDefineIdT found = find_define(
@@ -331,7 +330,7 @@ extern "C" ko4drValueTypeT ko4drDefineGetValueType(ko4drDefineIdT define, ko4drE
  * being read. */
 extern "C" ko4drStringT ko4drDefineGetComment(ko4drDefineIdT define, ko4drErrorT *)
 {
-    if (!is_kind(define, KO4DR_DEFINE) || !define.v2)
+    if (!define_handle_live(define))
         return nullptr;
     return define_of(define)->comment;
 }
@@ -342,7 +341,7 @@ extern "C" ko4drStringT ko4drDefineGetComment(ko4drDefineIdT define, ko4drErrorT
 extern "C" void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT comment,
                                       ko4drErrorT *)
 {
-    if (!is_kind(define, KO4DR_DEFINE) || !define.v2)
+    if (!define_handle_live(define))
         return;
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)

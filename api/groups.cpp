@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "names.h"
 #include "create.h"
+#include "handles.h"
 #include "tracer.h"
 #include "view.h"
 
@@ -221,24 +222,6 @@ ko4drGroupIdT find_group(const dravik_group *owner, const char *name, const char
 
 } // namespace
 
-dravik_group *checked_group(ko4drObjectIdT o, ko4drErrorT *err, const char *text)
-{
-    if (session.nocheck) {
-        if (!o.v2)
-            fail(err, KO4DR_INVALID_OBJECTTYPE, text);
-        return group_of(o);
-    }
-    if (!is_kind(o, KO4DR_GROUP)) {
-        fail(err, KO4DR_INVALID_OBJECTTYPE, text);
-        return nullptr;
-    }
-    if (!group_live(o)) {
-        fail(err, KO4DR_OID_NOT_USABLE, text);
-        return nullptr;
-    }
-    return group_of(o);
-}
-
 /* The reader's entry points (read_objects.h): the nocheck-mode work of the
  * group functions after their handle checks. */
 
@@ -353,7 +336,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
 /* A new child group of owner, of group_type, named name unless it is null
  * or empty; appended to owner's children. Fails with
  * KO4DR_INVALID_OBJECTTYPE / KO4DR_OID_NOT_USABLE for a bad owner (in
- * nocheck mode only for a handle without a record, see checked_group) and,
+ * nocheck mode only for a handle without a record, see resolve_group) and,
  * outside nocheck mode, KO4DR_INVALID_VALUE for an empty type (a null type
  * otherwise counts as ""). In every mode fails with
  * KO4DR_OBJECT_NAME_IN_USE when a child of owner holds the key and the
@@ -364,7 +347,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
 {
     static const char *const fn = "ko4drGroupCreateGroup:";
     err = error_slot(err);
-    dravik_group *parent = checked_group(owner, err, fn);
+    dravik_group *parent = resolve_group(owner, err, fn);
     if (!parent)
         return dravik_null_oid;
     if (!session.nocheck && !has_text(group_type)) {
@@ -403,7 +386,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
 }
 
 /* Adds name to group. Fails with KO4DR_INVALID_OBJECTTYPE /
- * KO4DR_OID_NOT_USABLE for a bad handle (as checked_group); an empty
+ * KO4DR_OID_NOT_USABLE for a bad handle (as resolve_group); an empty
  * name fails with KO4DR_INVALID_NAME and exhausted memory with
  * KO4DR_INTERNAL_SYSTEM_ERROR, adding nothing. When another group of the
  * same owner holds the key and the type may not share keys, the name is
@@ -416,7 +399,7 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
     *err = KO4DR_NO_ERROR;
     if (trace::on())
         trace::call("\n\tko4drGroupAddName(%s,%s,&err);\n\n", trace::oid(group), trace::text(name));
-    if (dravik_group *g = checked_group(group, err, fn))
+    if (dravik_group *g = resolve_group(group, err, fn))
         add_group_name(g, name, err);
 }
 
@@ -434,7 +417,7 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
     if (trace::on())
         trace::call("\n\tko4drGroupDeleteName(%s,%s,&err);\n\n", trace::oid(group),
                     trace::text(name));
-    dravik_group *g = checked_group(group, err, fn);
+    dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return;
     if (!session.nocheck && !has_text(name)) {
@@ -488,7 +471,7 @@ extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStr
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
     }
-    dravik_group *parent = checked_group(owner, err, fn);
+    dravik_group *parent = resolve_group(owner, err, fn);
     if (!parent)
         return dravik_null_oid;
     ko4drGroupIdT found = find_group(parent, name, group_type, err, fn,
@@ -502,8 +485,9 @@ extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStr
 
 /* The type text of group. Fails without messages, returning null: a null
  * record with KO4DR_OID_NOT_USABLE in every mode; outside nocheck mode a
- * wrong kind with KO4DR_INVALID_OBJECTTYPE, a closed store with
- * KO4DR_INTERNAL_SYSTEM_ERROR and a deleted group with KO4DR_OID_NOT_USABLE. */
+ * wrong kind with KO4DR_INVALID_OBJECTTYPE and a closed store with
+ * KO4DR_INTERNAL_SYSTEM_ERROR; a deleted group with KO4DR_OID_NOT_USABLE in
+ * every mode. */
 extern "C" ko4drStringT ko4drGroupGetGroupType(ko4drGroupIdT group, ko4drErrorT *err)
 {
     err = error_slot(err);
@@ -513,22 +497,15 @@ extern "C" ko4drStringT ko4drGroupGetGroupType(ko4drGroupIdT group, ko4drErrorT 
         *err = KO4DR_OID_NOT_USABLE;
         return nullptr;
     }
-    if (!session.nocheck) {
-        if (!is_kind(group, KO4DR_GROUP)) {
-            *err = KO4DR_INVALID_OBJECTTYPE;
-            return nullptr;
-        }
-        if (!store_open()) {
-            *err = KO4DR_INTERNAL_SYSTEM_ERROR;
-            return nullptr;
-        }
-        if (!group_live(group)) {
-            *err = KO4DR_OID_NOT_USABLE;
-            return nullptr;
-        }
+    if (!session.nocheck && is_kind(group, KO4DR_GROUP) && !store_open()) {
+        *err = KO4DR_INTERNAL_SYSTEM_ERROR;
+        return nullptr;
     }
+    const dravik_group *g = resolve_group(group, err, nullptr);
+    if (!g)
+        return nullptr;
     *err = KO4DR_NO_ERROR;
-    return group_of(group)->type;
+    return g->type;
 }
 
 /* The comment of group, or null when none is set. Not validated and not
@@ -536,7 +513,7 @@ extern "C" ko4drStringT ko4drGroupGetGroupType(ko4drGroupIdT group, ko4drErrorT 
  * null without being read. */
 extern "C" ko4drStringT ko4drGroupGetComment(ko4drGroupIdT group, ko4drErrorT *)
 {
-    if (!is_kind(group, KO4DR_GROUP) || !group_live(group))
+    if (!group_handle_live(group))
         return nullptr;
     return group_of(group)->comment;
 }
@@ -547,7 +524,7 @@ extern "C" ko4drStringT ko4drGroupGetComment(ko4drGroupIdT group, ko4drErrorT *)
  * nothing. */
 extern "C" void ko4drGroupSetComment(ko4drGroupIdT group, ko4drStringT comment, ko4drErrorT *)
 {
-    if (!is_kind(group, KO4DR_GROUP) || !group_live(group))
+    if (!group_handle_live(group))
         return;
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)

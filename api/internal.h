@@ -93,14 +93,6 @@ namespace dravik {
 /* True for a non-null, non-empty text. */
 inline bool has_text(const char *s) { return s && *s; }
 
-/* The group behind o for an interface function. Outside nocheck mode o
- * must be a group handle (else KO4DR_INVALID_OBJECTTYPE) of a live group
- * (else KO4DR_OID_NOT_USABLE); in nocheck mode only a null record is
- * refused (KO4DR_INVALID_OBJECTTYPE), so that the null handle of a failed
- * creation is never read. On failure stores the code, reports it with text
- * in debug mode and returns null. Defined in api/groups.cpp. */
-dravik_group *checked_group(ko4drObjectIdT o, ko4drErrorT *err, const char *text);
-
 /* Enters a define of name without owner (on no group's list) into the
  * global define table, allowed in the group types `allowed`, with values
  * of value_type, unless the table already holds a define of that name.

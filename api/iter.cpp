@@ -2,6 +2,7 @@
  * list, the next-calls that hand out its elements, and ko4drIterQuit. */
 #include <type_traits>
 
+#include "handles.h"
 #include "internal.h"
 #include "tracer.h"
 
@@ -26,28 +27,17 @@ dravik_iterator *open_iterator(int32_t kind, void *first, const char *fn, ko4drE
     return it;
 }
 
-/* The group whose list a group listing walks. In check mode: not a group
- * gives KO4DR_INVALID_OBJECTTYPE, a closed store KO4DR_INTERNAL_SYSTEM_ERROR,
- * a deleted group KO4DR_OID_NOT_USABLE, in that order. In nocheck mode only
- * the last test is made, because reading the record needs a live group.
- * On failure: null, the code stored and reported with fn. */
+/* The group whose list a group listing walks: the checks of
+ * resolve_group, with a closed store refused after the kind outside nocheck
+ * mode (KO4DR_INTERNAL_SYSTEM_ERROR). On failure: null, the code stored and
+ * reported with fn. */
 dravik_group *listed_group(ko4drGroupIdT group, const char *fn, ko4drErrorT *err)
 {
-    if (!session.nocheck) {
-        if (!is_kind(group, KO4DR_GROUP)) {
-            fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
-            return nullptr;
-        }
-        if (!store_open()) {
-            fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
-            return nullptr;
-        }
-    }
-    if (!group_live(group)) {
-        fail(err, KO4DR_OID_NOT_USABLE, fn);
+    if (!session.nocheck && is_kind(group, KO4DR_GROUP) && !store_open()) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return nullptr;
     }
-    return group_of(group);
+    return resolve_group(group, err, fn);
 }
 
 /* Records a listing call that returned it: declaration, then the call
@@ -106,16 +96,23 @@ Use use_of(const dravik_iterator *it, int32_t kind, const char *fn, ko4drErrorT 
     return store_open() ? Use::walk : Use::ended;
 }
 
+/* Whether an element under a cursor is still on its list: a deleted
+ * group, attribute or define is a tombstone whose links no longer belong to
+ * the list. */
+bool on_list(const dravik_group *g) { return dravik_group_is_live(g); }
+bool on_list(const dravik_attr *a) { return dravik_attr_is_live(a); }
+bool on_list(const dravik_define *d) { return dravik_define_is_live(d); }
+bool on_list(const dravik_name_entry *) { return true; }
+bool on_list(const dravik_value_entry *) { return true; }
+
 /* The record under the cursor, moving the cursor to its next sibling; null
- * at the end. A group cursor whose group was deleted ends the walk, since a
- * deleted group's links no longer belong to the list. */
+ * at the end. A cursor on a deleted group, attribute or define ends the
+ * walk. */
 template <typename T> T *advance(dravik_iterator *it)
 {
     T *e = static_cast<T *>(it->cursor);
-    if constexpr (std::is_same_v<T, dravik_group>) {
-        if (e && !dravik_group_is_live(e))
-            e = nullptr;
-    }
+    if (e && !on_list(e))
+        e = nullptr;
     it->cursor = e ? static_cast<void *>(e->next) : nullptr;
     return e;
 }
@@ -218,29 +215,17 @@ extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT
         error_slot(err));
 }
 
-/* The values of a complex attribute in the order added. Check mode: not an
- * attribute, KO4DR_INVALID_OBJECTTYPE; a simple one, KO4DR_INVALID_ATTRTYPE.
- * In every mode a handle without a record, or any attribute handle once the
- * store is closed (its record is gone), gives KO4DR_OID_NOT_USABLE, checked
- * before the attribute type. Each refusal returns null, reported in debug
- * mode, and is not recorded. */
+/* The values of a complex attribute in the order added. Refusals as
+ * resolve_attr (a simple attribute outside nocheck mode gives
+ * KO4DR_INVALID_ATTRTYPE), each returning null, reported in debug mode and
+ * not recorded. */
 extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     static const char fn[] = "ko4drComplexAttrGetValues:";
     err = error_slot(err);
-    if (!session.nocheck && !is_kind(attr, KO4DR_ATTR)) {
-        fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
+    dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex);
+    if (!a)
         return nullptr;
-    }
-    dravik_attr *a = attr_of(attr);
-    if (!a || !store_open()) {
-        fail(err, KO4DR_OID_NOT_USABLE, fn);
-        return nullptr;
-    }
-    if (!session.nocheck && a->attr_type != KO4DR_COMPLEX) {
-        fail(err, KO4DR_INVALID_ATTRTYPE, fn);
-        return nullptr;
-    }
     dravik_iterator *it = open_iterator(DRAVIK_ITER_VAL, a->first_value, fn, err);
     if (it)
         trace_listing("\n\t%s = ko4drComplexAttrGetValues(%s, &err);\n\n", it, &attr);

@@ -1,6 +1,7 @@
 /* Object queries, deletion and reordering: the kind-independent operations
  * on handles (delete, owner, kind, source position, predicates) and moving a
  * group before or after a sibling. */
+#include "handles.h"
 #include "internal.h"
 #include "tracer.h"
 #include "view.h"
@@ -11,41 +12,6 @@ namespace dravik {
 namespace {
 
 /* ---- Records behind a handle ------------------------------------------ */
-
-/* True when a is an attribute on the list of a live owner. A deleted
- * attribute is on no list, so deleting it again is refused instead of
- * freeing its record twice. */
-bool attr_in_tree(const dravik_attr *a)
-{
-    if (!a || !store_open() || !dravik_group_is_live(a->owner))
-        return false;
-    for (const dravik_attr *x = a->owner->first_attr; x; x = x->next)
-        if (x == a)
-            return true;
-    return false;
-}
-
-/* True when d is a define on the list of a live owner, or an owner-less
- * define that the global define table holds (the checker registers those
- * there only). The table is searched by record, since the name of a
- * deleted define is not readable. */
-bool define_in_tree(const dravik_define *d)
-{
-    if (!d || !store_open())
-        return false;
-    if (!d->owner) {
-        for (const dravik_hash_bucket *b = session.define_table->all_list; b; b = b->all_next)
-            if (b->item.v2 == d)
-                return true;
-        return false;
-    }
-    if (!dravik_group_is_live(d->owner))
-        return false;
-    for (const dravik_define *x = d->owner->first_define; x; x = x->next)
-        if (x == d)
-            return true;
-    return false;
-}
 
 /* The position fields shared by groups, attributes and defines. */
 struct Position {
@@ -74,33 +40,24 @@ Position record_position(ko4drObjectIdT o)
     }
 }
 
-/* Finds the position fields of a group, attribute or define handle. Any
- * other kind stores KO4DR_INVALID_OBJECTTYPE; a deleted group, or an
- * attribute or define handle without a record or with the store closed,
- * stores KO4DR_OID_NOT_USABLE (its record may be gone). Returns whether the
- * fields were found; no messages in any mode. */
+/* Finds the position fields of a group, attribute or define handle, in
+ * every mode. Any other kind stores KO4DR_INVALID_OBJECTTYPE; a handle
+ * without a live record (deleted, or the store closed) stores
+ * KO4DR_OID_NOT_USABLE. Returns whether the fields were found; no messages
+ * in any mode. */
 bool position_of(ko4drObjectIdT o, Position *p, ko4drErrorT *err)
 {
-    switch (dravik_oid_kind(o)) {
-    case KO4DR_GROUP:
-        if (group_live(o)) {
-            *p = record_position(o);
-            return true;
-        }
-        break;
-    case KO4DR_ATTR:
-    case KO4DR_DEFINE:
-        if (o.v2 && store_open()) {
-            *p = record_position(o);
-            return true;
-        }
-        break;
-    default:
+    intptr_t kind = dravik_oid_kind(o);
+    if (kind != KO4DR_GROUP && kind != KO4DR_ATTR && kind != KO4DR_DEFINE) {
         *err = KO4DR_INVALID_OBJECTTYPE;
         return false;
     }
-    *err = KO4DR_OID_NOT_USABLE;
-    return false;
+    if (!group_handle_live(o) && !attr_handle_live(o) && !define_handle_live(o)) {
+        *err = KO4DR_OID_NOT_USABLE;
+        return false;
+    }
+    *p = record_position(o);
+    return true;
 }
 
 /* Whether a handle has a kind with position fields and a record. */
@@ -219,20 +176,20 @@ extern "C" void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err)
     *err = KO4DR_NO_ERROR;
     switch (dravik_oid_kind(object)) {
     case KO4DR_GROUP:
-        if (!group_live(object))
+        if (!group_handle_live(object))
             break;
         delete_group(group_of(object), &session.top_first, session.top_table,
-                     session.define_table);
+                     session.define_table, Disposal::Tombstone);
         return;
     case KO4DR_ATTR:
-        if (!attr_in_tree(attr_of(object)))
+        if (!attr_handle_live(object))
             break;
-        delete_attr(attr_of(object));
+        delete_attr(attr_of(object), Disposal::Tombstone);
         return;
     case KO4DR_DEFINE:
-        if (!define_in_tree(define_of(object)))
+        if (!define_handle_live(object))
             break;
-        delete_define(define_of(object), session.define_table);
+        delete_define(define_of(object), session.define_table, Disposal::Tombstone);
         return;
     default:
         *err = KO4DR_INVALID_OBJECTTYPE;
@@ -353,7 +310,8 @@ extern "C" ko4drBooleanT ko4drObjectIsSame(ko4drObjectIdT first, ko4drObjectIdT 
 }
 
 /* 1 when the record address is set and the kind is a group, attribute or
- * define; the words alone decide (a deleted group's handle is usable).
+ * define; for a group the words alone decide (a deleted group's handle is
+ * usable), while a deleted attribute's or define's handle is not.
  * KO4DR_NO_ERROR. */
 extern "C" ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT *err)
 {
@@ -361,8 +319,12 @@ extern "C" ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT 
     if (trace::on())
         trace::call("\n\tko4drObjectIsUsable(%s,&err);\n\n", trace::oid(object));
     *err = KO4DR_NO_ERROR;
-    intptr_t kind = dravik_oid_kind(object);
-    return object.v2 && (kind == KO4DR_GROUP || kind == KO4DR_ATTR || kind == KO4DR_DEFINE);
+    switch (dravik_oid_kind(object)) {
+    case KO4DR_GROUP: return object.v2 != nullptr;
+    case KO4DR_ATTR: return attr_handle_live(object);
+    case KO4DR_DEFINE: return define_handle_live(object);
+    default: return 0;
+    }
 }
 
 /* ---- Moves ------------------------------------------------------------ */

@@ -122,7 +122,7 @@ void close_store()
         return;
     while (session.top_first)
         delete_group(session.top_first, &session.top_first, session.top_table,
-                     session.define_table);
+                     session.define_table, Disposal::Free);
     destroy_adopted_expressions(); /* no attribute refers to them any more */
     free_ownerless_defines();
     dravik_hash_destroy_hash_table(session.top_table);

@@ -14,7 +14,11 @@ template <typename T> constinit dravik::FixedPool pool(sizeof(T));
 
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
-dravik_group *tombstones = nullptr; /* chained through next */
+/* Deleted records kept until the store closes, each kind chained through
+ * its next field. */
+dravik_group *tombstones = nullptr;
+dravik_attr *attr_tombstones = nullptr;
+dravik_define *define_tombstones = nullptr;
 
 void destroy_tables(dravik_group *g)
 {
@@ -45,19 +49,61 @@ bool dravik_group_is_live(const void *p)
     return static_cast<const dravik_group *>(p)->type != nullptr;
 }
 
-void dravik_free_tombstones()
+/* Frees every record chained from list through next. */
+template <typename T> void free_chain(T *&list)
 {
-    while (tombstones) {
-        dravik_group *g = tombstones;
-        tombstones = g->next;
-        pool_of<dravik_group>().free(g);
+    while (list) {
+        T *x = list;
+        list = x->next;
+        pool_of<T>().free(x);
     }
 }
 
+void dravik_free_tombstones()
+{
+    free_chain(tombstones);
+    free_chain(attr_tombstones);
+    free_chain(define_tombstones);
+}
+
+void dravik_attr_retire(dravik_attr *a)
+{
+    std::memset(a, 0, sizeof *a); /* name == null marks the tombstone */
+    a->next = attr_tombstones;
+    attr_tombstones = a;
+}
+
+void dravik_define_retire(dravik_define *d)
+{
+    std::memset(d, 0, sizeof *d); /* name == null marks the tombstone */
+    d->next = define_tombstones;
+    define_tombstones = d;
+}
+
+bool dravik_attr_is_live(const void *p)
+{
+    return p && pool_of<dravik_attr>().contains(p) &&
+           static_cast<const dravik_attr *>(p)->name != nullptr;
+}
+
+bool dravik_define_is_live(const void *p)
+{
+    return p && pool_of<dravik_define>().contains(p) &&
+           static_cast<const dravik_define *>(p)->name != nullptr;
+}
+
 dravik_attr *dravik_attr_alloc() { return static_cast<dravik_attr *>(pool_of<dravik_attr>().alloc()); }
-void dravik_attr_free(dravik_attr *a) { pool_of<dravik_attr>().free(a); }
+void dravik_attr_free(dravik_attr *a)
+{
+    a->name = nullptr; /* a free slot is no live attribute */
+    pool_of<dravik_attr>().free(a);
+}
 dravik_define *dravik_define_alloc() { return static_cast<dravik_define *>(pool_of<dravik_define>().alloc()); }
-void dravik_define_free(dravik_define *d) { pool_of<dravik_define>().free(d); }
+void dravik_define_free(dravik_define *d)
+{
+    d->name = nullptr; /* a free slot is no live define */
+    pool_of<dravik_define>().free(d);
+}
 dravik_name_entry *dravik_name_alloc() { return static_cast<dravik_name_entry *>(pool_of<dravik_name_entry>().alloc()); }
 void dravik_name_free(dravik_name_entry *n) { pool_of<dravik_name_entry>().free(n); }
 dravik_value_entry *dravik_value_alloc() { return static_cast<dravik_value_entry *>(pool_of<dravik_value_entry>().alloc()); }

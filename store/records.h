@@ -51,6 +51,8 @@ struct dravik_value_entry {
     dravik_value_entry *next;
 };
 
+/* A live attribute always has a name text ("" at the least); a deleted one
+ * (tombstone) has none. */
 struct dravik_attr {
     int32_t attr_type; /* KO4DR_SIMPLE or KO4DR_COMPLEX */
     const char *name;
@@ -66,6 +68,7 @@ struct dravik_attr {
     dravik_group *owner;
 };
 
+/* A live define always has a name text; a deleted one (tombstone) has none. */
 struct dravik_define {
     const char *name;
     const char *allowed_groups; /* one type, or several joined by "|" */
@@ -121,13 +124,26 @@ void dravik_group_retire(dravik_group *g);
  * only once known to be a group slot of the current pools. */
 bool dravik_group_is_live(const void *p);
 
-/* Frees every tombstone (when the store closes). */
+/* Frees every tombstone of the three kinds (when the store closes). */
 void dravik_free_tombstones();
 
 dravik_attr *dravik_attr_alloc();
 void dravik_attr_free(dravik_attr *a);
 dravik_define *dravik_define_alloc();
 void dravik_define_free(dravik_define *d);
+
+/* Keep a deleted attribute's or define's record as a dead tombstone until
+ * dravik_free_tombstones, as for groups: its slot is not handed out again,
+ * so a stale handle is refused instead of reaching a newer object. The
+ * record's other storage (values) must be released first. */
+void dravik_attr_retire(dravik_attr *a);
+void dravik_define_retire(dravik_define *d);
+
+/* True when p is a live attribute (define) record: a slot of the current
+ * pools that is not a tombstone. Safe for any pointer, read only once known
+ * to be a slot. */
+bool dravik_attr_is_live(const void *p);
+bool dravik_define_is_live(const void *p);
 dravik_name_entry *dravik_name_alloc();
 void dravik_name_free(dravik_name_entry *n);
 dravik_value_entry *dravik_value_alloc();

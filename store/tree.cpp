@@ -29,7 +29,7 @@ template <typename T> void unlink(T *e, T *&first, T *&last)
 
 } // namespace
 
-void delete_attr(dravik_attr *a)
+void delete_attr(dravik_attr *a, Disposal disposal)
 {
     dravik_group *g = a->owner;
     if (g) {
@@ -42,10 +42,13 @@ void delete_attr(dravik_attr *a)
         dravik_value_free(v); /* expressions are the caller's */
         v = next;
     }
-    dravik_attr_free(a);
+    if (disposal == Disposal::Tombstone)
+        dravik_attr_retire(a);
+    else
+        dravik_attr_free(a);
 }
 
-void delete_define(dravik_define *d, dravik_hash_table *global_defines)
+void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal disposal)
 {
     if (global_defines && d->name) {
         ko4drObjectIdT held;
@@ -58,18 +61,21 @@ void delete_define(dravik_define *d, dravik_hash_table *global_defines)
         index_release_define(d);
         unlink(d, g->first_define, g->last_define);
     }
-    dravik_define_free(d);
+    if (disposal == Disposal::Tombstone)
+        dravik_define_retire(d);
+    else
+        dravik_define_free(d);
 }
 
 void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *top_table,
-                  dravik_hash_table *global_defines)
+                  dravik_hash_table *global_defines, Disposal disposal)
 {
     while (g->first_attr)
-        delete_attr(g->first_attr);
+        delete_attr(g->first_attr, disposal);
     while (g->first_define)
-        delete_define(g->first_define, global_defines);
+        delete_define(g->first_define, global_defines, disposal);
     while (g->first_child)
-        delete_group(g->first_child, top_first, top_table, global_defines);
+        delete_group(g->first_child, top_first, top_table, global_defines, disposal);
 
     dravik_name_entry *n = g->first_name;
     while (n) {

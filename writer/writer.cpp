@@ -7,6 +7,7 @@
 #include <string>
 #include <strings.h>
 
+#include "handles.h"
 #include "internal.h"
 #include "tracer.h"
 
@@ -504,24 +505,26 @@ private:
 
 using namespace dravik;
 
+/* Writes group, with everything below it (only the cells named cell_filter
+ * when it is given), to the file file_name, created or truncated.
+ * Results: KO4DR_NO_ERROR; the code of the group handle's refusal when it
+ * is not a live group (nothing written, no file created); KO4DR_INVALID_NAME
+ * when the file cannot be created; KO4DR_INTERNAL_SYSTEM_ERROR when writing
+ * it failed. The caller's modes are the same afterwards. */
 extern "C" void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group,
                                      ko4drStringT cell_filter, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (!ko4drObjectIsUsable(group, err))
+    if (!ko4drObjectIsUsable(group, err)) {
+        resolve_group(group, err, nullptr); /* says why: a write that did nothing failed */
         return;
+    }
     if (trace::on())
         trace::call("\n\tko4drWriteDravikFile(%s,%s,%s,&err);\n\n", trace::text(file_name),
                     trace::oid(group), trace::text(cell_filter));
     trace::Suspend quiet;
-    if (!is_kind(group, KO4DR_GROUP)) {
-        *err = KO4DR_INVALID_OBJECTTYPE;
+    if (!resolve_group(group, err, nullptr))
         return;
-    }
-    if (!group_live(group)) {
-        *err = KO4DR_OID_NOT_USABLE;
-        return;
-    }
     WriteModes modes;
     FILE *f = file_name ? std::fopen(file_name, "w") : nullptr;
     if (!f) {

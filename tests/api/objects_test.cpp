@@ -320,6 +320,12 @@ TEST_F(Objects, Predicates)
 {
     ko4drGroupIdT deleted = child(lib, "gone");
     ko4drObjectDelete(deleted, &err);
+    ko4drAttrIdT attr = ko4drGroupCreateAttr(lib, "a", KO4DR_SIMPLE, &err);
+    ko4drAttrIdT gone_attr = ko4drGroupCreateAttr(lib, "b", KO4DR_SIMPLE, &err);
+    ko4drObjectDelete(gone_attr, &err);
+    ko4drDefineIdT define = ko4drGroupCreateDefine(lib, "d", "cell", KO4DR_FLOAT32, &err);
+    ko4drDefineIdT gone_define = ko4drGroupCreateDefine(lib, "e", "cell", KO4DR_FLOAT32, &err);
+    ko4drObjectDelete(gone_define, &err);
     struct {
         const char *what;
         ko4drObjectIdT h;
@@ -328,9 +334,13 @@ TEST_F(Objects, Predicates)
     } cases[] = {
         {"null", ko4drPIGetNullId(&err), 1, 0},
         {"group", lib, 0, 1},
-        {"deleted group", deleted, 0, 1}, // the words alone decide
-        {"attr kind", handle(KO4DR_ATTR, lib.v2), 0, 1},
-        {"define kind", handle(KO4DR_DEFINE, lib.v2), 0, 1},
+        {"deleted group", deleted, 0, 1}, // for a group the words alone decide
+        {"attr", attr, 0, 1},
+        {"deleted attr", gone_attr, 0, 0}, // stale: refused everywhere
+        {"define", define, 0, 1},
+        {"deleted define", gone_define, 0, 0},
+        {"attr kind on a group record", handle(KO4DR_ATTR, lib.v2), 0, 0},
+        {"define kind on a group record", handle(KO4DR_DEFINE, lib.v2), 0, 0},
         {"kind 0", handle(0, lib.v2), 0, 0},
         {"kind 4", handle(4, lib.v2), 0, 0},
         {"kind 5", handle(KO4DR_MAX_OBJECTTYPE, lib.v2), 0, 0},
@@ -352,6 +362,85 @@ TEST_F(Objects, Predicates)
     EXPECT_FALSE(ko4drObjectIsSame(lib, handle(KO4DR_ATTR, lib.v2), &err)); // kinds differ
     EXPECT_FALSE(ko4drObjectIsSame(lib, deleted, &err));
     EXPECT_TRUE(ko4drObjectIsSame(lib, ko4drPIFindGroupByName("lib", "library", &err), &err));
+}
+
+/* ---- Stale handles ----------------------------------------------------- */
+
+TEST_F(Objects, StaleAttributeAndDefineHandlesAreRefusedAndReachNothingNewer)
+{
+    ko4drGroupIdT cell = child(lib, "c");
+    for (bool nocheck : {false, true}) {
+        SCOPED_TRACE(nocheck ? "nocheck mode" : "check mode");
+        if (nocheck)
+            ko4drPISetNocheckMode(&err);
+        ko4drAttrIdT a = ko4drGroupCreateAttr(cell, "a", KO4DR_SIMPLE, &err);
+        ko4drDefineIdT d = ko4drGroupCreateDefine(cell, "d", "pin", KO4DR_FLOAT32, &err);
+        ko4drObjectDelete(a, &err);
+        ASSERT_EQ(err, KO4DR_NO_ERROR);
+        ko4drObjectDelete(d, &err);
+        ASSERT_EQ(err, KO4DR_NO_ERROR);
+        /* newer objects of the same kinds, which a reused record would be */
+        ko4drAttrIdT b = ko4drGroupCreateAttr(cell, "b", KO4DR_SIMPLE, &err);
+        ko4drSimpleAttrSetInt32Value(b, 7, &err);
+        ko4drDefineIdT e = ko4drGroupCreateDefine(cell, "e", "pin", KO4DR_STRING, &err);
+        EXPECT_NE(a.v2, b.v2);
+        EXPECT_NE(d.v2, e.v2);
+
+        for (ko4drObjectIdT stale : {a, d}) {
+            ko4drObjectSetLineNo(stale, 99, &err);
+            EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+            ko4drObjectSetFileName(stale, "x.lib", &err);
+            EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+            EXPECT_EQ(ko4drObjectGetLineNo(stale, &err), -1);
+            EXPECT_FALSE(ko4drObjectIsUsable(stale, &err));
+            ko4drObjectDelete(stale, &err);
+            EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+        }
+        EXPECT_EQ(ko4drAttrGetName(a, &err), nullptr);
+        EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+        ko4drSimpleAttrSetInt32Value(a, 1, &err);
+        EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+        EXPECT_EQ(ko4drComplexAttrGetValues(a, &err), nullptr);
+        EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+        EXPECT_STREQ(ko4drDefineGetName(d, &err), "");
+        EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+        ko4drAttrSetComment(a, "lost", &err);
+        ko4drDefineSetComment(d, "lost", &err);
+
+        /* the newer objects are untouched */
+        EXPECT_EQ(ko4drObjectGetLineNo(b, &err), 0);
+        EXPECT_EQ(ko4drObjectGetFileName(b, &err), nullptr);
+        EXPECT_EQ(ko4drSimpleAttrGetInt32Value(b, &err), 7);
+        EXPECT_EQ(ko4drAttrGetComment(b, &err), nullptr);
+        EXPECT_EQ(ko4drObjectGetLineNo(e, &err), 0);
+        EXPECT_EQ(ko4drDefineGetComment(e, &err), nullptr);
+        EXPECT_EQ(ko4drDefineGetValueType(e, &err), KO4DR_STRING);
+        ko4drObjectDelete(b, &err);
+        ko4drObjectDelete(e, &err);
+    }
+}
+
+TEST_F(Objects, HandlesBelowADeletedGroupAreStaleAndIteratorsStopAtDeletedElements)
+{
+    ko4drGroupIdT cell = child(lib, "c");
+    ko4drAttrIdT a = ko4drGroupCreateAttr(cell, "a", KO4DR_SIMPLE, &err);
+    ko4drDefineIdT d = ko4drGroupCreateDefine(cell, "d", "pin", KO4DR_FLOAT32, &err);
+    ko4drObjectDelete(cell, &err);
+    EXPECT_FALSE(ko4drObjectIsUsable(a, &err));
+    EXPECT_FALSE(ko4drObjectIsUsable(d, &err));
+    EXPECT_EQ(ko4drAttrGetAttrType(a, &err), KO4DR_SIMPLE);
+    EXPECT_EQ(err, KO4DR_OID_NOT_USABLE);
+
+    /* an iterator whose next element is deleted ends there */
+    ko4drAttrIdT first = ko4drGroupCreateAttr(lib, "first", KO4DR_SIMPLE, &err);
+    ko4drAttrIdT second = ko4drGroupCreateAttr(lib, "second", KO4DR_SIMPLE, &err);
+    ko4drGroupCreateAttr(lib, "third", KO4DR_SIMPLE, &err);
+    ko4drAttrsIdT it = ko4drGroupGetAttrs(lib, &err);
+    EXPECT_TRUE(ko4drObjectIsSame(ko4drIterNextAttr(it, &err), first, &err));
+    ko4drObjectDelete(second, &err);
+    EXPECT_EQ(ko4drIterNextAttr(it, &err).v2, nullptr);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    ko4drIterQuit(it, &err);
 }
 
 /* ---- Moves ------------------------------------------------------------ */

@@ -237,11 +237,14 @@ TEST_F(Writer, UnwritableFileAndUnusableHandle)
     ko4drWriteDravikFile((dir + "/no/such/dir/out.lib").c_str(), lib, nullptr, &err);
     EXPECT_EQ(err, KO4DR_INVALID_NAME);
 
+    // Nothing to write is a failure, not a success: the handle's code.
     ko4drObjectIdT null_id = ko4drPIGetNullId(&err);
-    err = KO4DR_SYNTAX_ERROR;
     ko4drWriteDravikFile(path.c_str(), null_id, nullptr, &err);
-    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(err, KO4DR_INVALID_OBJECTTYPE);
     EXPECT_NE(access(path.c_str(), F_OK), 0); // no file was created
+    ko4drWriteDravikFile(path.c_str(), ko4drObjectGetOwner(lib, &err), nullptr, &err);
+    EXPECT_EQ(err, KO4DR_OID_NOT_USABLE); // the owner handle of a top-level group
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
 
     ko4drAttrIdT attr = simple(lib, "a");
     ko4drWriteDravikFile(path.c_str(), attr, nullptr, &err);
