@@ -20,7 +20,7 @@ namespace {
  * keeps the table entry. */
 bool repeatable_name(const char *name)
 {
-    static const char *const names[] = {"define_group", "curve_y", "library_features",
+    static const char *const names[] = {"define_group", "curve_y",    "library_features",
                                         "vector",       "power_rail", "voltage_map"};
     for (const char *n : names)
         if (std::strcmp(n, name) == 0)
@@ -192,7 +192,7 @@ using namespace dravik;
  * KO4DR_INTERNAL_SYSTEM_ERROR. Failures return the null handle and create
  * nothing; only a created attribute is traced. */
 extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT name,
-                                            ko4drAttrTypeT attr_type, ko4drErrorT *err)
+                                             ko4drAttrTypeT attr_type, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupCreateAttr:";
     err = error_slot(err);
@@ -222,13 +222,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
         return dravik_null_oid;
     }
     ko4drAttrIdT h = dravik_make_oid(KO4DR_ATTR, a);
-    if (trace::on()) {
-        trace::declare(h);
-        trace::line("\n\t%s = ko4drGroupCreateAttr(%s,%s, %s, &err);\n\n", trace::oid(h),
-                    trace::oid(group), trace::text(name), trace::attr_type(attr_type));
-        trace::check(h);
-        trace::count();
-    }
+    trace::record(trace::Call::GroupCreateAttr, {h, group, name, attr_type});
     attach_attr(g, a, copy, dravik_attr_number(copy, len), attr_type);
     *err = KO4DR_NO_ERROR;
     return h;
@@ -241,7 +235,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
  * KO4DR_INVALID_NAME for an empty name and KO4DR_OBJECT_NOT_FOUND (a note in
  * debug mode) when absent. */
 extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStringT name,
-                                                ko4drErrorT *err)
+                                                 ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupFindAttrByName:";
     err = error_slot(err);
@@ -261,18 +255,7 @@ extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStrin
         if (!found.v2)
             not_found(err, "ko4drGroupFindAttrByName: Attr Not Found");
     }
-    if (trace::on()) {
-        if (found.v2) {
-            trace::declare(found);
-            trace::line("\n\t%s = ko4drGroupFindAttrByName(%s, %s, &err);\n\n",
-                        trace::oid(found), trace::oid(group), trace::text(name));
-        } else {
-            trace::line("\n\tko4drGroupFindAttrByName(%s, %s, &err);\n\n", trace::oid(group),
-                        trace::text(name));
-        }
-        trace::check(found);
-        trace::count();
-    }
+    trace::record(trace::Call::GroupFindAttrByName, {found, group, name});
     return found;
 }
 
@@ -283,8 +266,7 @@ extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStrin
 extern "C" ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drAttrGetAttrType(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::AttrGetAttrType, {attr});
     const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetAttrType:");
     if (!a)
         return KO4DR_SIMPLE;
@@ -297,8 +279,7 @@ extern "C" ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *e
 extern "C" ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drAttrGetName(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::AttrGetName, {attr});
     const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetName:");
     if (!a)
         return nullptr;
@@ -340,10 +321,8 @@ extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4
 extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetValueType (%s,&err);\n\n", trace::oid(attr));
-    const dravik_attr *a =
-        resolve_attr(attr, err, "ko4drSimpleAttrGetValueType:", Need::Simple);
+    trace::record(trace::Call::SimpleAttrGetValueType, {attr});
+    const dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrGetValueType:", Need::Simple);
     if (!a)
         return KO4DR_UNDEFINED_VALUETYPE;
     *err = KO4DR_NO_ERROR;
@@ -353,8 +332,7 @@ extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drE
 extern "C" ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetInt32Value(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrGetInt32Value, {attr});
     const dravik_value_entry *v =
         value_to_get(attr, DRAVIK_KIND_INT, err, "ko4drSimpleAttrGetInt32Value:");
     return v ? v->v.i : 0;
@@ -363,8 +341,7 @@ extern "C" ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErro
 extern "C" ko4drFloat64T ko4drSimpleAttrGetFloat64Value(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetFloat64Value(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrGetFloat64Value, {attr});
     const dravik_value_entry *v =
         value_to_get(attr, DRAVIK_KIND_FLOAT, err, "ko4drSimpleAttrGetFloat64Value:");
     return v ? v->v.d : 0.0;
@@ -373,8 +350,7 @@ extern "C" ko4drFloat64T ko4drSimpleAttrGetFloat64Value(ko4drAttrIdT attr, ko4dr
 extern "C" ko4drStringT ko4drSimpleAttrGetStringValue(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetStringValue(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrGetStringValue, {attr});
     const dravik_value_entry *v =
         value_to_get(attr, DRAVIK_KIND_STRING, err, "ko4drSimpleAttrGetStringValue:");
     return v ? v->v.s : nullptr;
@@ -383,8 +359,7 @@ extern "C" ko4drStringT ko4drSimpleAttrGetStringValue(ko4drAttrIdT attr, ko4drEr
 extern "C" ko4drBooleanT ko4drSimpleAttrGetBooleanValue(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetBooleanValue(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrGetBooleanValue, {attr});
     const dravik_value_entry *v =
         value_to_get(attr, DRAVIK_KIND_BOOLEAN, err, "ko4drSimpleAttrGetBooleanValue:");
     return v ? v->v.i : 0;
@@ -393,8 +368,7 @@ extern "C" ko4drBooleanT ko4drSimpleAttrGetBooleanValue(ko4drAttrIdT attr, ko4dr
 extern "C" ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetExprValue(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrGetExprValue, {attr});
     const dravik_value_entry *v =
         value_to_get(attr, DRAVIK_KIND_EXPR, err, "ko4drSimpleAttrGetExprValue:");
     return v ? v->v.e : nullptr;
@@ -406,39 +380,32 @@ extern "C" ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drError
  * (complex); exhausted memory gives KO4DR_INTERNAL_SYSTEM_ERROR. A set
  * rewrites the attribute's one value, whatever its earlier type. */
 
-extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
-                                            ko4drErrorT *err)
+extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T value, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drSimpleAttrSetInt32Value:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
-                    (int)value);
+    trace::record(trace::Call::SimpleAttrSetInt32Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
 }
 
 extern "C" void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
-                                              ko4drErrorT *err)
+                                               ko4drErrorT *err)
 {
     static const char *const fn = "ko4drSimpleAttrSetFloat64Value:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::real(value));
+    trace::record(trace::Call::SimpleAttrSetFloat64Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
 }
 
 /* A null value is stored as the empty text. */
 extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT value,
-                                             ko4drErrorT *err)
+                                              ko4drErrorT *err)
 {
     static const char *const fn = "ko4drSimpleAttrSetStringValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetStringValue(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::text(value));
+    trace::record(trace::Call::SimpleAttrSetStringValue, {attr, value});
     dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple);
     const char *copy = a ? intern_value(value, err, fn) : nullptr;
     if (copy)
@@ -446,26 +413,21 @@ extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT va
 }
 
 extern "C" void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
-                                              ko4drErrorT *err)
+                                               ko4drErrorT *err)
 {
     static const char *const fn = "ko4drSimpleAttrSetBooleanValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
-                    (int)value);
+    trace::record(trace::Call::SimpleAttrSetBooleanValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
 }
 
 /* The attribute refers to the expression; it does not own it. */
-extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value,
-                                           ko4drErrorT *err)
+extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drSimpleAttrSetExprValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetExprValue(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::expr(value));
+    trace::record(trace::Call::SimpleAttrSetExprValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
         set_simple(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
 }
@@ -474,10 +436,8 @@ extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value
 extern "C" ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrGetIsVar(%s,&err);\n\n", trace::oid(attr));
-    const dravik_attr *a =
-        resolve_attr(attr, err, "ko4drSimpleAttrGetIsVar:", Need::Simple);
+    trace::record(trace::Call::SimpleAttrGetIsVar, {attr});
+    const dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrGetIsVar:", Need::Simple);
     if (!a)
         return 0;
     *err = KO4DR_NO_ERROR;
@@ -488,8 +448,7 @@ extern "C" ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT 
 extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drSimpleAttrSetIsVar(%s,&err);\n\n", trace::oid(attr));
+    trace::record(trace::Call::SimpleAttrSetIsVar, {attr});
     dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrSetIsVar:", Need::Simple);
     if (!a)
         return;
@@ -504,38 +463,32 @@ extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
  * KO4DR_INTERNAL_SYSTEM_ERROR. */
 
 extern "C" void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
-                                             ko4drErrorT *err)
+                                              ko4drErrorT *err)
 {
     static const char *const fn = "ko4drComplexAttrAddInt32Value:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drComplexAttrAddInt32Value(%s,%d,&err);\n\n", trace::oid(attr),
-                    (int)value);
+    trace::record(trace::Call::ComplexAttrAddInt32Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_INT, int_payload(value), err, fn);
 }
 
 extern "C" void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
-                                               ko4drErrorT *err)
+                                                ko4drErrorT *err)
 {
     static const char *const fn = "ko4drComplexAttrAddFloat64Value:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drComplexAttrAddFloat64Value(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::real(value));
+    trace::record(trace::Call::ComplexAttrAddFloat64Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_FLOAT, real_payload(value), err, fn);
 }
 
 /* A null value is stored as the empty text. */
 extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT value,
-                                              ko4drErrorT *err)
+                                               ko4drErrorT *err)
 {
     static const char *const fn = "ko4drComplexAttrAddStringValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drComplexAttrAddStringValue(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::text(value));
+    trace::record(trace::Call::ComplexAttrAddStringValue, {attr, value});
     dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex);
     const char *copy = a ? intern_value(value, err, fn) : nullptr;
     if (copy)
@@ -543,26 +496,21 @@ extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT v
 }
 
 extern "C" void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
-                                               ko4drErrorT *err)
+                                                ko4drErrorT *err)
 {
     static const char *const fn = "ko4drComplexAttrAddBooleanValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drComplexAttrAddBooleanValue(%s,%d,&err);\n\n", trace::oid(attr),
-                    (int)value);
+    trace::record(trace::Call::ComplexAttrAddBooleanValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_BOOLEAN, int_payload(value), err, fn);
 }
 
 /* The attribute refers to the expression; it does not own it. */
-extern "C" void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *value,
-                                            ko4drErrorT *err)
+extern "C" void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *value, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drComplexAttrAddExprValue:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drComplexAttrAddExprValue(%s,%s,&err);\n\n", trace::oid(attr),
-                    trace::expr(value));
+    trace::record(trace::Call::ComplexAttrAddExprValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
         add_complex(a, DRAVIK_KIND_EXPR, expr_payload(value), err, fn);
 }

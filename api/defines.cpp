@@ -38,25 +38,11 @@ const char *joined_list(const char *list, const char *name)
     return intern_len(buffer.data(), buffer.size());
 }
 
-/* Writes the creation record of a define: declaration, call line, check
- * line. A merge writes the same record so that a replay merges too. */
-void trace_create(ko4drDefineIdT h, ko4drGroupIdT group, const char *name, const char *allowed,
-                  ko4drValueTypeT value_type)
-{
-    trace::declare(h);
-    trace::line("\n\t%s = ko4drGroupCreateDefine(%s, %s, %s, %s, &err);\n\n", trace::oid(h),
-                trace::oid(group), trace::text(name), trace::text(allowed),
-                trace::value_type(value_type));
-    trace::check(h);
-    trace::count();
-}
-
 /* Appends group type `allowed` to the allowed group names of existing
  * define d: the handle of d, or the null handle with
  * KO4DR_OBJECT_NAME_IN_USE when the type is already listed or
  * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted (d unchanged). */
-ko4drDefineIdT merge_define(dravik_define *d, const char *allowed, ko4drErrorT *err,
-                            const char *fn)
+ko4drDefineIdT merge_define(dravik_define *d, const char *allowed, ko4drErrorT *err, const char *fn)
 {
     if (group_list_holds(d->allowed_groups, allowed)) {
         fail(err, KO4DR_OBJECT_NAME_IN_USE, fn);
@@ -70,28 +56,6 @@ ko4drDefineIdT merge_define(dravik_define *d, const char *allowed, ko4drErrorT *
     d->allowed_groups = list;
     *err = KO4DR_NO_ERROR;
     return dravik_make_oid(KO4DR_DEFINE, d);
-}
-
-/* Writes the record of a find call: found form with its declaration, or
- * the not-found form (group form when group is given), then the check
- * line. */
-void trace_find(ko4drDefineIdT found, const ko4drGroupIdT *group, const char *name)
-{
-    if (found.v2)
-        trace::declare(found);
-    if (group && found.v2)
-        trace::line("\n\t%s = ko4drGroupFindDefineByName(%s, %s, &err);\n\n", trace::oid(found),
-                    trace::oid(*group), trace::text(name));
-    else if (group)
-        trace::line("\n\tko4drGroupFindDefineByName(%s, %s, &err);\n\n", trace::oid(*group),
-                    trace::text(name));
-    else if (found.v2)
-        trace::line("\n\t%s = ko4drPIFindDefineByName(%s, &err);\n\n", trace::oid(found),
-                    trace::text(name));
-    else
-        trace::line("\n\tko4drPIFindDefineByName(%s, &err);\n\n", trace::text(name));
-    trace::check(found);
-    trace::count();
 }
 
 /* The define that holds name in table `lookup` (a group's define table or
@@ -153,7 +117,8 @@ void register_ownerless_define(const char *name, const char *allowed, ko4drValue
     d->allowed_groups = allowed_copy;
     d->kind = define_kind(value_type);
     d->owner = nullptr;
-    if (dravik_hash_enter_oid(session.define_table, name_copy, dravik_make_oid(KO4DR_DEFINE, d)) != 0)
+    if (dravik_hash_enter_oid(session.define_table, name_copy, dravik_make_oid(KO4DR_DEFINE, d)) !=
+        0)
         dravik_define_free(d);
 }
 
@@ -170,8 +135,8 @@ using namespace dravik;
  * KO4DR_INVALID_NAME (empty name), KO4DR_OBJECT_NAME_IN_USE (the type is
  * already listed) and KO4DR_INTERNAL_SYSTEM_ERROR (memory exhausted). */
 extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStringT name,
-                                                ko4drStringT allowed_group_name,
-                                                ko4drValueTypeT value_type, ko4drErrorT *err)
+                                                 ko4drStringT allowed_group_name,
+                                                 ko4drValueTypeT value_type, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupCreateDefine:";
     err = error_slot(err);
@@ -186,8 +151,9 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
     const char *known = interned(name);
     if (dravik_define *existing = known ? index_find_define(g, known) : nullptr) {
         ko4drDefineIdT h = merge_define(existing, allowed, err, fn);
-        if (h.v2 && trace::on())
-            trace_create(h, group, name, allowed_group_name, value_type);
+        if (h.v2) /* a merge is recorded as a creation, so that a replay merges too */
+            trace::record(trace::Call::GroupCreateDefine,
+                          {h, group, name, allowed_group_name, value_type});
         return h;
     }
     const char *name_copy = intern(name);
@@ -198,8 +164,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
         return dravik_null_oid;
     }
     ko4drDefineIdT h = dravik_make_oid(KO4DR_DEFINE, d);
-    if (trace::on())
-        trace_create(h, group, name, allowed_group_name, value_type);
+    trace::record(trace::Call::GroupCreateDefine, {h, group, name, allowed_group_name, value_type});
     d->name = name_copy;
     d->owner = g;
     d->allowed_groups = allowed_copy;
@@ -222,7 +187,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
  * KO4DR_INVALID_NAME for an empty name and KO4DR_OBJECT_NOT_FOUND (a note
  * in debug mode) when absent. */
 extern "C" ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drStringT name,
-                                                    ko4drErrorT *err)
+                                                     ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupFindDefineByName:";
     err = error_slot(err);
@@ -236,8 +201,7 @@ extern "C" ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drS
     ko4drDefineIdT found = find_define(
         name, [g](const char *key) { return index_find_define(g, key); }, err, fn,
         "ko4drGroupFindDefineByName: Define Not Found");
-    if (trace::on())
-        trace_find(found, &group, name);
+    trace::record(trace::Call::GroupFindDefineByName, {found, group, name});
     return found;
 }
 
@@ -262,8 +226,7 @@ extern "C" ko4drDefineIdT ko4drPIFindDefineByName(ko4drStringT name, ko4drErrorT
     };
     ko4drDefineIdT found =
         find_define(name, global, err, fn, "ko4drPIFindDefineByName: Define Not Found");
-    if (trace::on())
-        trace_find(found, nullptr, name);
+    trace::record(trace::Call::PIFindDefineByName, {found, name});
     return found;
 }
 
@@ -275,13 +238,11 @@ extern "C" ko4drDefineIdT ko4drPIFindDefineByName(ko4drStringT name, ko4drErrorT
 /* Delivers name, allowed group names and value type through the non-null
  * outputs; on failure they are left unchanged. */
 extern "C" void ko4drDefineGetInfo(ko4drDefineIdT define, ko4drStringT *name,
-                                   ko4drStringT *allowed_group_names,
-                                   ko4drValueTypeT *value_type, ko4drErrorT *err)
+                                   ko4drStringT *allowed_group_names, ko4drValueTypeT *value_type,
+                                   ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drDefineGetInfo(%s,&name_string, &allowed_groups, &valtype, &err);\n\n",
-                    trace::oid(define));
+    trace::record(trace::Call::DefineGetInfo, {define});
     const dravik_define *d = queried_define(define, err);
     if (!d)
         return;
@@ -297,8 +258,7 @@ extern "C" void ko4drDefineGetInfo(ko4drDefineIdT define, ko4drStringT *name,
 extern "C" ko4drStringT ko4drDefineGetName(ko4drDefineIdT define, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drDefineGetName(%s,&err);\n\n", trace::oid(define));
+    trace::record(trace::Call::DefineGetName, {define});
     const dravik_define *d = queried_define(define, err);
     return d ? d->name : "";
 }
@@ -308,8 +268,7 @@ extern "C" ko4drStringT ko4drDefineGetName(ko4drDefineIdT define, ko4drErrorT *e
 extern "C" ko4drStringT ko4drDefineGetAllowedGroupName(ko4drDefineIdT define, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drDefineGetAllowedGroupName(%s,&err);\n\n", trace::oid(define));
+    trace::record(trace::Call::DefineGetAllowedGroupName, {define});
     const dravik_define *d = queried_define(define, err);
     return d ? d->allowed_groups : "";
 }
@@ -319,8 +278,7 @@ extern "C" ko4drStringT ko4drDefineGetAllowedGroupName(ko4drDefineIdT define, ko
 extern "C" ko4drValueTypeT ko4drDefineGetValueType(ko4drDefineIdT define, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drDefineGetValueType(%s,&err);\n\n", trace::oid(define));
+    trace::record(trace::Call::DefineGetValueType, {define});
     const dravik_define *d = queried_define(define, err);
     return d ? reported_type(d->kind) : KO4DR_UNDEFINED_VALUETYPE;
 }
@@ -338,8 +296,7 @@ extern "C" ko4drStringT ko4drDefineGetComment(ko4drDefineIdT define, ko4drErrorT
 /* Replaces the comment with an interned copy; a null comment clears it.
  * Not validated and not traced; err is left as it was. A handle that is
  * not a define, or exhausted memory, changes nothing. */
-extern "C" void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT comment,
-                                      ko4drErrorT *)
+extern "C" void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT comment, ko4drErrorT *)
 {
     if (!define_handle_live(define))
         return;

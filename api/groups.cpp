@@ -20,13 +20,28 @@ namespace {
 /* Group types whose groups may share a key with an earlier group of the
  * same owner (several tables under one pin may be named after one
  * template). */
-constexpr const char *kSharingTypes[] = {
-    "interconnect_delay", "rise_transition_degradation", "rise_net_delay",
-    "fall_transition_degradation", "fall_net_delay", "rise_transition", "rise_propagation",
-    "rise_constraint", "retaining_rise", "retaining_fall", "fall_transition",
-    "fall_propagation", "fall_constraint", "cell_rise", "cell_fall", "cell_degradation",
-    "scaled_cell", "rise_power", "power", "fall_power", "internal_power",
-    "em_max_toggle_rate"};
+constexpr const char *kSharingTypes[] = {"interconnect_delay",
+                                         "rise_transition_degradation",
+                                         "rise_net_delay",
+                                         "fall_transition_degradation",
+                                         "fall_net_delay",
+                                         "rise_transition",
+                                         "rise_propagation",
+                                         "rise_constraint",
+                                         "retaining_rise",
+                                         "retaining_fall",
+                                         "fall_transition",
+                                         "fall_propagation",
+                                         "fall_constraint",
+                                         "cell_rise",
+                                         "cell_fall",
+                                         "cell_degradation",
+                                         "scaled_cell",
+                                         "rise_power",
+                                         "power",
+                                         "fall_power",
+                                         "internal_power",
+                                         "em_max_toggle_rate"};
 constexpr int kSharingCount = sizeof kSharingTypes / sizeof kSharingTypes[0];
 
 /* The type numbers of the sharing types and of ff_bank, looked up once. */
@@ -35,10 +50,7 @@ struct SharingNumbers {
     int32_t ff_bank;
 };
 
-int32_t number_of(const char *type)
-{
-    return dravik_group_number(type, std::strlen(type));
-}
+int32_t number_of(const char *type) { return dravik_group_number(type, std::strlen(type)); }
 
 const SharingNumbers &sharing_numbers()
 {
@@ -175,26 +187,6 @@ void remove_name(dravik_group *g, const char *key)
     dravik_name_free(e);
 }
 
-/* Writes the record of a find call: the found form with its declaration,
- * or the not-found form; then the check line. */
-void trace_find(ko4drObjectIdT found, const char *found_fmt, const char *missing_fmt,
-                const char *owner, const char *name, const char *type)
-{
-    if (found.v2) {
-        trace::declare(found);
-        if (owner)
-            trace::line(found_fmt, trace::oid(found), owner, trace::text(name), trace::text(type));
-        else
-            trace::line(found_fmt, trace::oid(found), trace::text(name), trace::text(type));
-    } else if (owner) {
-        trace::line(missing_fmt, owner, trace::text(name), trace::text(type));
-    } else {
-        trace::line(missing_fmt, trace::text(name), trace::text(type));
-    }
-    trace::check(found);
-    trace::count();
-}
-
 /* The shared lookup of both find functions, after their handle checks:
  * the group holding type and name among the children of owner (null: the
  * top-level groups), or the null handle with KO4DR_OBJECT_NOT_FOUND
@@ -210,9 +202,8 @@ ko4drGroupIdT find_group(const dravik_group *owner, const char *name, const char
     }
     const char *key = lookup_key(type, name);
     /* owner null means the top-level table, absent when the store is closed */
-    dravik_group *g = key && (owner || store_open())
-                          ? index_find_child(owner, session.top_table, key)
-                          : nullptr;
+    dravik_group *g =
+        key && (owner || store_open()) ? index_find_child(owner, session.top_table, key) : nullptr;
     if (!g) {
         not_found(err, not_found_text);
         return dravik_null_oid;
@@ -296,7 +287,7 @@ using namespace dravik;
  * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted; each failure
  * returns the null handle and creates nothing. A null type counts as "". */
 extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT group_type,
-                                           ko4drErrorT *err)
+                                            ko4drErrorT *err)
 {
     err = error_slot(err);
     if (!store_open()) {
@@ -319,13 +310,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
         return dravik_null_oid;
     }
     ko4drGroupIdT h = dravik_make_oid(KO4DR_GROUP, g);
-    if (trace::on()) {
-        trace::declare(h);
-        trace::line("\n\t%s = ko4drPICreateGroup(%s, %s, &err);\n\n", trace::oid(h),
-                    trace::text(name), trace::text(group_type));
-        trace::check(h);
-        trace::count();
-    }
+    trace::record(trace::Call::PICreateGroup, {h, name, group_type});
     link_group(nullptr, g);
     if (key)
         index_claim_name(g, g->first_name, session.top_table);
@@ -343,7 +328,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
  * type may not share keys, and with KO4DR_INTERNAL_SYSTEM_ERROR when memory
  * is exhausted. Failures return the null handle and create nothing. */
 extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT name,
-                                              ko4drStringT group_type, ko4drErrorT *err)
+                                               ko4drStringT group_type, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupCreateGroup:";
     err = error_slot(err);
@@ -371,13 +356,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
         return dravik_null_oid;
     }
     ko4drGroupIdT h = dravik_make_oid(KO4DR_GROUP, g);
-    if (trace::on()) {
-        trace::declare(h);
-        trace::line("\n\t%s = ko4drGroupCreateGroup(%s, %s, %s, &err);\n\n", trace::oid(h),
-                    trace::oid(owner), trace::text(name), trace::text(group_type));
-        trace::check(h);
-        trace::count();
-    }
+    trace::record(trace::Call::GroupCreateGroup, {h, owner, name, group_type});
     link_group(parent, g);
     if (key)
         index_claim_name(g, g->first_name, session.top_table);
@@ -397,8 +376,7 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
     static const char *const fn = "ko4drGroupAddName:";
     err = error_slot(err);
     *err = KO4DR_NO_ERROR;
-    if (trace::on())
-        trace::call("\n\tko4drGroupAddName(%s,%s,&err);\n\n", trace::oid(group), trace::text(name));
+    trace::record(trace::Call::GroupAddName, {group, name});
     if (dravik_group *g = resolve_group(group, err, fn))
         add_group_name(g, name, err);
 }
@@ -414,9 +392,7 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
 {
     static const char *const fn = "ko4drGroupDeleteName:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drGroupDeleteName(%s,%s,&err);\n\n", trace::oid(group),
-                    trace::text(name));
+    trace::record(trace::Call::GroupDeleteName, {group, name});
     dravik_group *g = resolve_group(group, err, fn);
     if (!g)
         return;
@@ -439,7 +415,7 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
  * mode, not traced), KO4DR_INVALID_NAME for an empty name, and
  * KO4DR_OBJECT_NOT_FOUND when no top-level group holds the key. */
 extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT group_type,
-                                               ko4drErrorT *err)
+                                                ko4drErrorT *err)
 {
     static const char *const fn = "ko4drPIFindGroupByName:";
     err = error_slot(err);
@@ -448,11 +424,9 @@ extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT 
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return dravik_null_oid;
     }
-    ko4drGroupIdT found = find_group(nullptr, name, group_type, err, fn,
-                                     "ko4drPIFindGroupByName: Object Not Found");
-    if (trace::on())
-        trace_find(found, "\n\t%s = ko4drPIFindGroupByName(%s, %s, &err);\n\n",
-                   "\n\tko4drPIFindGroupByName(%s, %s, &err);\n\n", nullptr, name, group_type);
+    ko4drGroupIdT found =
+        find_group(nullptr, name, group_type, err, fn, "ko4drPIFindGroupByName: Object Not Found");
+    trace::record(trace::Call::PIFindGroupByName, {found, name, group_type});
     return found;
 }
 
@@ -462,7 +436,7 @@ extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT 
  * checked_group), none of them traced; in every mode with KO4DR_INVALID_NAME for an empty name and
  * KO4DR_OBJECT_NOT_FOUND when no child holds the key. */
 extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStringT name,
-                                                  ko4drStringT group_type, ko4drErrorT *err)
+                                                   ko4drStringT group_type, ko4drErrorT *err)
 {
     static const char *const fn = "ko4drGroupFindGroupByName:";
     err = error_slot(err);
@@ -476,10 +450,7 @@ extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStr
         return dravik_null_oid;
     ko4drGroupIdT found = find_group(parent, name, group_type, err, fn,
                                      "ko4drGroupFindGroupByName: Object Not Found");
-    if (trace::on())
-        trace_find(found, "\n\t%s = ko4drGroupFindGroupByName(%s, %s, %s, &err);\n\n",
-                   "\n\tko4drGroupFindGroupByName(%s, %s, %s, &err);\n\n", trace::oid(owner),
-                   name, group_type);
+    trace::record(trace::Call::GroupFindGroupByName, {found, owner, name, group_type});
     return found;
 }
 
@@ -491,8 +462,7 @@ extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStr
 extern "C" ko4drStringT ko4drGroupGetGroupType(ko4drGroupIdT group, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drGroupGetGroupType(%s,&err);\n\n", trace::oid(group));
+    trace::record(trace::Call::GroupGetGroupType, {group});
     if (!group.v2) {
         *err = KO4DR_OID_NOT_USABLE;
         return nullptr;

@@ -40,33 +40,19 @@ dravik_group *listed_group(ko4drGroupIdT group, const char *fn, ko4drErrorT *err
     return resolve_group(group, err, fn);
 }
 
-/* Records a listing call that returned it: declaration, then the call
- * line formatted from fmt with the iterator's name and, when group is
- * given, the group's name. */
-void trace_listing(const char *fmt, const dravik_iterator *it, const ko4drGroupIdT *group)
-{
-    if (!trace::on())
-        return;
-    trace::declare(it);
-    if (group)
-        trace::call(fmt, trace::iter(it), trace::oid(*group));
-    else
-        trace::call(fmt, trace::iter(it));
-}
-
 /* Opens an iterator of kind over one list of a group (cursor chosen by
- * first_of) and records the call with fmt; the common body of the four
- * group listings. Null with the code in *err when refused. */
+ * first_of) and records the call; the common body of the four group
+ * listings. Null with the code in *err when refused. */
 template <typename FirstOf>
 dravik_iterator *list_group(ko4drGroupIdT group, int32_t kind, FirstOf first_of, const char *fn,
-                            const char *fmt, ko4drErrorT *err)
+                            trace::Call call, ko4drErrorT *err)
 {
     dravik_group *g = listed_group(group, fn, err);
     if (!g)
         return nullptr;
     dravik_iterator *it = open_iterator(kind, first_of(g), fn, err);
     if (it)
-        trace_listing(fmt, it, &group);
+        trace::record(call, {it, group});
     return it;
 }
 
@@ -117,36 +103,20 @@ template <typename T> T *advance(dravik_iterator *it)
     return e;
 }
 
-/* Records a handle next-call: the assignment form with declaration and
- * check line when a handle was handed out, else the form without result. */
-void trace_next(const char *fn_name, ko4drObjectIdT result, const dravik_iterator *it)
-{
-    if (!trace::on())
-        return;
-    if (result.v2) {
-        trace::declare(result);
-        trace::line("\n\t%s = %s(%s, &err);\n\n", trace::oid(result), fn_name, trace::iter(it));
-        trace::check(result);
-        trace::count();
-    } else {
-        trace::call("\n\t%s(%s, &err);\n\n", fn_name, trace::iter(it));
-    }
-}
-
 /* The common body of ko4drIterNextGroup, ko4drIterNextAttr and
  * ko4drIterNextDefine: the next handle of kind oid_kind, or the null handle
  * at the end (KO4DR_NO_ERROR) or when refused (KO4DR_INVALID_OBJECTTYPE,
  * not recorded). */
 template <typename T>
 ko4drObjectIdT next_handle(dravik_iterator *it, int32_t kind, ko4drObjectTypeT oid_kind,
-                           const char *fn_name, const char *fn, ko4drErrorT *err)
+                           trace::Call call, const char *fn, ko4drErrorT *err)
 {
     Use use = use_of(it, kind, fn, err);
     if (use == Use::refused)
         return dravik_null_oid;
     T *e = use == Use::walk ? advance<T>(it) : nullptr;
     ko4drObjectIdT result = e ? dravik_make_oid(oid_kind, e) : dravik_null_oid;
-    trace_next(fn_name, result, it);
+    trace::record(call, {result, it});
     *err = KO4DR_NO_ERROR;
     return result;
 }
@@ -178,7 +148,7 @@ extern "C" ko4drGroupsIdT ko4drPIGetGroups(ko4drErrorT *err)
     dravik_iterator *it =
         open_iterator(DRAVIK_ITER_GROUP, session.top_first, "ko4drPIGetGroups:", err);
     if (it)
-        trace_listing("\n\t%s = ko4drPIGetGroups(&err);\n\n", it, nullptr);
+        trace::record(trace::Call::PIGetGroups, {it});
     return it;
 }
 
@@ -187,7 +157,7 @@ extern "C" ko4drGroupsIdT ko4drGroupGetGroups(ko4drGroupIdT group, ko4drErrorT *
 {
     return list_group(
         group, DRAVIK_ITER_GROUP, [](dravik_group *g) { return g->first_child; },
-        "ko4drGroupGetGroups:", "\n\t%s = ko4drGroupGetGroups(%s, &err);\n\n", error_slot(err));
+        "ko4drGroupGetGroups:", trace::Call::GroupGetGroups, error_slot(err));
 }
 
 /* The name entries of group; refusals as listed_group. */
@@ -195,7 +165,7 @@ extern "C" ko4drNamesIdT ko4drGroupGetNames(ko4drGroupIdT group, ko4drErrorT *er
 {
     return list_group(
         group, DRAVIK_ITER_NAME, [](dravik_group *g) { return g->first_name; },
-        "ko4drGroupGetNames:", "\n\t%s = ko4drGroupGetNames(%s, &err);\n\n", error_slot(err));
+        "ko4drGroupGetNames:", trace::Call::GroupGetNames, error_slot(err));
 }
 
 /* The attributes of group in creation order; refusals as listed_group. */
@@ -203,7 +173,7 @@ extern "C" ko4drAttrsIdT ko4drGroupGetAttrs(ko4drGroupIdT group, ko4drErrorT *er
 {
     return list_group(
         group, DRAVIK_ITER_ATTR, [](dravik_group *g) { return g->first_attr; },
-        "ko4drGroupGetAttrs:", "\n\t%s = ko4drGroupGetAttrs(%s, &err);\n\n", error_slot(err));
+        "ko4drGroupGetAttrs:", trace::Call::GroupGetAttrs, error_slot(err));
 }
 
 /* The defines of group in creation order; refusals as listed_group. */
@@ -211,8 +181,7 @@ extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT
 {
     return list_group(
         group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return g->first_define; },
-        "ko4drGroupGetDefines:", "\n\t%s = ko4drGroupGetDefines(%s, &err);\n\n",
-        error_slot(err));
+        "ko4drGroupGetDefines:", trace::Call::GroupGetDefines, error_slot(err));
 }
 
 /* The values of a complex attribute in the order added. Refusals as
@@ -228,7 +197,7 @@ extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErro
         return nullptr;
     dravik_iterator *it = open_iterator(DRAVIK_ITER_VAL, a->first_value, fn, err);
     if (it)
-        trace_listing("\n\t%s = ko4drComplexAttrGetValues(%s, &err);\n\n", it, &attr);
+        trace::record(trace::Call::ComplexAttrGetValues, {it, attr});
     return it;
 }
 
@@ -237,14 +206,15 @@ extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErro
 /* The next group of a GROUP iterator, or the null handle at the end. */
 extern "C" ko4drGroupIdT ko4drIterNextGroup(ko4drGroupsIdT iter, ko4drErrorT *err)
 {
-    return next_handle<dravik_group>(iter, DRAVIK_ITER_GROUP, KO4DR_GROUP, "ko4drIterNextGroup",
+    return next_handle<dravik_group>(iter, DRAVIK_ITER_GROUP, KO4DR_GROUP,
+                                     trace::Call::IterNextGroup,
                                      "ko4drIterNextGroup:", error_slot(err));
 }
 
 /* The next attribute of an ATTR iterator, or the null handle at the end. */
 extern "C" ko4drAttrIdT ko4drIterNextAttr(ko4drAttrsIdT iter, ko4drErrorT *err)
 {
-    return next_handle<dravik_attr>(iter, DRAVIK_ITER_ATTR, KO4DR_ATTR, "ko4drIterNextAttr",
+    return next_handle<dravik_attr>(iter, DRAVIK_ITER_ATTR, KO4DR_ATTR, trace::Call::IterNextAttr,
                                     "ko4drIterNextAttr:", error_slot(err));
 }
 
@@ -252,8 +222,8 @@ extern "C" ko4drAttrIdT ko4drIterNextAttr(ko4drAttrsIdT iter, ko4drErrorT *err)
 extern "C" ko4drDefineIdT ko4drIterNextDefine(ko4drDefinesIdT iter, ko4drErrorT *err)
 {
     return next_handle<dravik_define>(iter, DRAVIK_ITER_DEFINE, KO4DR_DEFINE,
-                                      "ko4drIterNextDefine", "ko4drIterNextDefine:",
-                                      error_slot(err));
+                                      trace::Call::IterNextDefine,
+                                      "ko4drIterNextDefine:", error_slot(err));
 }
 
 /* The next plain name of a NAME iterator: null for a placeholder entry and
@@ -262,8 +232,7 @@ extern "C" ko4drDefineIdT ko4drIterNextDefine(ko4drDefinesIdT iter, ko4drErrorT 
 extern "C" ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drIterNextName(%s,&err);\n\n", trace::iter(iter));
+    trace::record(trace::Call::IterNextName, {iter});
     Use use = use_of(iter, DRAVIK_ITER_NAME, "ko4drIterNextName:", err);
     if (use == Use::refused)
         return nullptr;
@@ -280,15 +249,11 @@ extern "C" ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err)
  * unchanged. Null outputs are skipped. Recorded before the work. */
 extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *value_type,
                                           ko4drInt32T *int_value, ko4drFloat64T *float_value,
-                                          ko4drStringT *string_value,
-                                          ko4drBooleanT *boolean_value,
+                                          ko4drStringT *string_value, ko4drBooleanT *boolean_value,
                                           ko4drExprT **expr_value, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drIterNextComplexValue(%s,&type,&intgr,&float64,&string,&boolval,"
-                    "&expr,&err);\n\n",
-                    trace::iter(iter));
+    trace::record(trace::Call::IterNextComplexValue, {iter});
     Use use = use_of(iter, DRAVIK_ITER_VAL, "ko4drIterNextComplexValue:", err);
     put(int_value, 0);
     put(float_value, 0.0);
@@ -321,8 +286,7 @@ extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *
 extern "C" void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drIterQuit(%s,&err);\n\n", trace::iter(iter));
+    trace::record(trace::Call::IterQuit, {iter});
     if (dravik_iterator_is_valid(iter)) {
         session.iter_counts[iter->kind]--;
         dravik_iterator_free(iter);

@@ -171,15 +171,14 @@ using namespace dravik;
 extern "C" void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectDelete(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectDelete, {object});
     *err = KO4DR_NO_ERROR;
     switch (dravik_oid_kind(object)) {
     case KO4DR_GROUP:
         if (!group_handle_live(object))
             break;
-        delete_group(group_of(object), &session.top_first, session.top_table,
-                     session.define_table, Disposal::Tombstone);
+        delete_group(group_of(object), &session.top_first, session.top_table, session.define_table,
+                     Disposal::Tombstone);
         return;
     case KO4DR_ATTR:
         if (!attr_handle_live(object))
@@ -191,9 +190,7 @@ extern "C" void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err)
             break;
         delete_define(define_of(object), session.define_table, Disposal::Tombstone);
         return;
-    default:
-        *err = KO4DR_INVALID_OBJECTTYPE;
-        return;
+    default: *err = KO4DR_INVALID_OBJECTTYPE; return;
     }
     *err = KO4DR_OID_NOT_USABLE;
 }
@@ -211,13 +208,7 @@ extern "C" ko4drGroupIdT ko4drObjectGetOwner(ko4drObjectIdT object, ko4drErrorT 
     Position p;
     ko4drGroupIdT owner =
         position_of(object, &p, err) ? dravik_make_oid(KO4DR_GROUP, p.owner) : dravik_null_oid;
-    if (trace::on() && owner.v1) {
-        trace::declare(owner);
-        trace::call("\n\t%s = ko4drObjectGetOwner(%s,&err);\n\n", trace::oid(owner),
-                    trace::oid(object));
-    } else if (trace::on()) {
-        trace::call("\n\tko4drObjectGetOwner(%s,&err);\n\n", trace::oid(object));
-    }
+    trace::record(trace::Call::ObjectGetOwner, {owner, object});
     return owner;
 }
 
@@ -225,8 +216,7 @@ extern "C" ko4drGroupIdT ko4drObjectGetOwner(ko4drObjectIdT object, ko4drErrorT 
 extern "C" ko4drObjectTypeT ko4drObjectGetObjectType(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectGetObjectType(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectGetObjectType, {object});
     *err = KO4DR_NO_ERROR;
     return (ko4drObjectTypeT)dravik_oid_kind(object);
 }
@@ -236,8 +226,7 @@ extern "C" ko4drObjectTypeT ko4drObjectGetObjectType(ko4drObjectIdT object, ko4d
 extern "C" ko4drStringT ko4drObjectGetFileName(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectGetFileName(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectGetFileName, {object});
     *err = KO4DR_NO_ERROR;
     Position p;
     return position_of(object, &p, err) ? *p.file_name : nullptr;
@@ -249,9 +238,7 @@ extern "C" void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_
                                        ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectSetFileName(%s,%s,&err);\n\n", trace::oid(object),
-                    trace::text(file_name));
+    trace::record(trace::Call::ObjectSetFileName, {object, file_name});
     *err = KO4DR_NO_ERROR;
     Position p;
     if (position_of(object, &p, err))
@@ -263,8 +250,7 @@ extern "C" void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_
 extern "C" ko4drInt32T ko4drObjectGetLineNo(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectGetLineNo(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectGetLineNo, {object});
     *err = KO4DR_NO_ERROR;
     Position p;
     return position_of(object, &p, err) ? *p.line_no : -1;
@@ -272,13 +258,10 @@ extern "C" ko4drInt32T ko4drObjectGetLineNo(ko4drObjectIdT object, ko4drErrorT *
 
 /* Records the line number for the object. Failures as position_of;
  * nothing changes then. */
-extern "C" void ko4drObjectSetLineNo(ko4drObjectIdT object, ko4drInt32T line_no,
-                                     ko4drErrorT *err)
+extern "C" void ko4drObjectSetLineNo(ko4drObjectIdT object, ko4drInt32T line_no, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectSetLineNo(%s,%d,&err);\n\n", trace::oid(object),
-                    (int)line_no);
+    trace::record(trace::Call::ObjectSetLineNo, {object, line_no});
     *err = KO4DR_NO_ERROR;
     Position p;
     if (position_of(object, &p, err))
@@ -291,8 +274,7 @@ extern "C" void ko4drObjectSetLineNo(ko4drObjectIdT object, ko4drInt32T line_no,
 extern "C" ko4drBooleanT ko4drObjectIsNull(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectIsNull(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectIsNull, {object});
     *err = KO4DR_NO_ERROR;
     return object.v2 == nullptr;
 }
@@ -302,9 +284,7 @@ extern "C" ko4drBooleanT ko4drObjectIsSame(ko4drObjectIdT first, ko4drObjectIdT 
                                            ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectIsSame(%s,%s,&err);\n\n", trace::oid(first),
-                    trace::oid(second));
+    trace::record(trace::Call::ObjectIsSame, {first, second});
     *err = KO4DR_NO_ERROR;
     return first.v1 == second.v1 && first.v2 == second.v2;
 }
@@ -316,8 +296,7 @@ extern "C" ko4drBooleanT ko4drObjectIsSame(ko4drObjectIdT first, ko4drObjectIdT 
 extern "C" ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drObjectIsUsable(%s,&err);\n\n", trace::oid(object));
+    trace::record(trace::Call::ObjectIsUsable, {object});
     *err = KO4DR_NO_ERROR;
     switch (dravik_oid_kind(object)) {
     case KO4DR_GROUP: return object.v2 != nullptr;
@@ -334,14 +313,11 @@ extern "C" ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT 
  * KO4DR_INTERNAL_SYSTEM_ERROR when either is missing from the list; a
  * refused move changes nothing. Tables are untouched. Records its own line
  * only. */
-extern "C" void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target,
-                                    ko4drErrorT *err)
+extern "C" void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target, ko4drErrorT *err)
 {
     static const char fn[] = "ko4drGroupMoveAfter:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drGroupMoveAfter(%s,%s,&err);\n\n", trace::oid(group),
-                    trace::oid(target));
+    trace::record(trace::Call::GroupMoveAfter, {group, target});
     trace::Suspend quiet;
     if (!movable(group, target, fn, err))
         return;
@@ -367,14 +343,11 @@ extern "C" void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target,
  * top-level list when both are top-level). A group that is the target, or
  * already right before it, is left alone with KO4DR_NO_ERROR before any
  * check. Otherwise refusals as ko4drGroupMoveAfter. */
-extern "C" void ko4drGroupMoveBefore(ko4drGroupIdT group, ko4drGroupIdT target,
-                                     ko4drErrorT *err)
+extern "C" void ko4drGroupMoveBefore(ko4drGroupIdT group, ko4drGroupIdT target, ko4drErrorT *err)
 {
     static const char fn[] = "ko4drGroupMoveBefore:";
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drGroupMoveBefore(%s,%s,&err);\n\n", trace::oid(group),
-                    trace::oid(target));
+    trace::record(trace::Call::GroupMoveBefore, {group, target});
     trace::Suspend quiet;
     if (group.v2 == target.v2 || (group_live(group) && group_of(group)->next == target.v2)) {
         *err = KO4DR_NO_ERROR;

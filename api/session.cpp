@@ -47,10 +47,7 @@ const char *intern_len(const char *text, size_t len)
     return session.strings ? dravik_strtab_enter_len(session.strings, text, len) : nullptr;
 }
 
-const char *intern(const char *text)
-{
-    return intern_len(text, text ? std::strlen(text) : 0);
-}
+const char *intern(const char *text) { return intern_len(text, text ? std::strlen(text) : 0); }
 
 const char *store_text_len(const char *text, size_t len)
 {
@@ -121,8 +118,8 @@ void close_store()
     if (!store_open())
         return;
     while (session.top_first)
-        delete_group(session.top_first, &session.top_first, session.top_table,
-                     session.define_table, Disposal::Free);
+        delete_group(session.top_first, &session.top_first, session.top_table, session.define_table,
+                     Disposal::Free);
     destroy_adopted_expressions(); /* no attribute refers to them any more */
     free_ownerless_defines();
     dravik_hash_destroy_hash_table(session.top_table);
@@ -178,7 +175,7 @@ using namespace dravik;
 extern "C" void ko4drPIInit(ko4drErrorT *err)
 {
     err = error_slot(err);
-    trace::call("\n\tko4drPIInit(&err);\n\n");
+    trace::record(trace::Call::PIInit);
     if (store_open()) { /* a second init abandons the old tree: free it */
         close_store();
         release_store_memory();
@@ -202,7 +199,7 @@ extern "C" void ko4drPIInit(ko4drErrorT *err)
 extern "C" void ko4drPIQuit(ko4drErrorT *err)
 {
     err = error_slot(err);
-    trace::call("\n\tko4drPIQuit(&err);\n\n");
+    trace::record(trace::Call::PIQuit);
     if (!store_open()) {
         *err = KO4DR_NO_ERROR;
         return;
@@ -217,20 +214,20 @@ extern "C" void ko4drPISetDebugMode(ko4drErrorT *err)
 {
     session.debug = true;
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPISetDebugMode(&err);\n\n");
+    trace::record(trace::Call::PISetDebugMode);
 }
 
 extern "C" void ko4drPIUnSetDebugMode(ko4drErrorT *err)
 {
     session.debug = false;
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPIUnSetDebugMode(&err);\n\n");
+    trace::record(trace::Call::PIUnSetDebugMode);
 }
 
 extern "C" ko4drBooleanT ko4drPIGetDebugMode(ko4drErrorT *err)
 {
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPIGetDebugMode(&err);\n\n");
+    trace::record(trace::Call::PIGetDebugMode);
     return session.debug ? 1 : 0;
 }
 
@@ -238,20 +235,20 @@ extern "C" void ko4drPISetNocheckMode(ko4drErrorT *err)
 {
     session.nocheck = true;
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPISetNocheckMode(&err);\n\n");
+    trace::record(trace::Call::PISetNocheckMode);
 }
 
 extern "C" void ko4drPIUnSetNocheckMode(ko4drErrorT *err)
 {
     session.nocheck = false;
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPIUnSetNocheckMode(&err);\n\n");
+    trace::record(trace::Call::PIUnSetNocheckMode);
 }
 
 extern "C" ko4drBooleanT ko4drPIGetNocheckMode(ko4drErrorT *err)
 {
     *error_slot(err) = KO4DR_NO_ERROR;
-    trace::call("\n\tko4drPIGetNocheckMode(&err);\n\n");
+    trace::record(trace::Call::PIGetNocheckMode);
     return session.nocheck ? 1 : 0;
 }
 
@@ -285,8 +282,7 @@ extern "C" void ko4drDefaultMessageHandler(ko4drSeverityT severity, ko4drErrorT 
         else
             std::printf("%s: %s\n", "ERROR", code_text);
         break;
-    default:
-        break;
+    default: break;
     }
     *error_slot(err) = KO4DR_NO_ERROR;
 }
@@ -320,4 +316,29 @@ extern "C" ko4drObjectIdT ko4drPIGetNullId(ko4drErrorT *err)
 {
     *error_slot(err) = KO4DR_NO_ERROR;
     return dravik_null_oid;
+}
+
+/* Starts recording calls as a replay program named after prefix:
+ * KO4DR_TRACE_FILES_CANNOT_BE_OPENED (tracing stays off) when a trace file
+ * cannot be created. A trace in progress is finished first. */
+extern "C" void ko4drPISetTraceMode(ko4drStringT prefix, ko4drErrorT *err)
+{
+    err = error_slot(err);
+    *err = trace::start(prefix) ? KO4DR_NO_ERROR : KO4DR_TRACE_FILES_CANNOT_BE_OPENED;
+}
+
+/* Finishes the replay program and turns tracing off; KO4DR_NO_ERROR, also
+ * without a trace in progress. */
+extern "C" void ko4drPIUnSetTraceMode(ko4drErrorT *err)
+{
+    err = error_slot(err);
+    trace::stop();
+    *err = KO4DR_NO_ERROR;
+}
+
+/* 1 while calls are being recorded; KO4DR_NO_ERROR. */
+extern "C" ko4drBooleanT ko4drPIGetTraceMode(ko4drErrorT *err)
+{
+    *error_slot(err) = KO4DR_NO_ERROR;
+    return trace::on() ? 1 : 0;
 }

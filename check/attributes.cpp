@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "check.h"
+#include "dravik_print.h"
 #include "internal.h"
 #include "lookups.h"
 #include "numbers.h"
@@ -96,7 +97,7 @@ void check_string_value(const Subject &a, const dravsynt_attribute_info *x, cons
                      "values:\n     ",
                      a.at.file(), a.at.line(), a.name, s);
         for (int i = 0; i < list->size; i++)
-            std::printf("%s  ", list->array[i] ? list->array[i] : "");
+            dravik_print(DRAVIK_STDOUT, "%s  ", list->array[i] ? list->array[i] : "");
         return;
     }
     case SYNTAX_ATTRTYPE_FLOAT:

@@ -416,8 +416,7 @@ using namespace dravik;
 extern "C" ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *err)
 {
     err = error_slot(err);
-    if (trace::on())
-        trace::call("\n\tko4drCheckDravikLibrary(%s,&err);\n\n", trace::oid(group));
+    trace::record(trace::Call::CheckDravikLibrary, {group});
     trace::Suspend quiet;
     *err = check_library_syntax(group);
     return *err;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "dravik_print.h"
 #include "lexer_state.h"
 
 namespace dravik::reader {
@@ -32,16 +33,10 @@ void stop_scanning(LexerStop reason)
 bool more(const char *&p)
 {
     switch (input_refill(sc.in, p)) {
-    case Refill::More:
-        return true;
-    case Refill::NoMemory:
-        stop_scanning(LexerStop::OutOfMemory);
-        return false;
-    case Refill::Failed:
-        stop_scanning(LexerStop::ReadFailed);
-        return false;
-    case Refill::End:
-        break;
+    case Refill::More: return true;
+    case Refill::NoMemory: stop_scanning(LexerStop::OutOfMemory); return false;
+    case Refill::Failed: stop_scanning(LexerStop::ReadFailed); return false;
+    case Refill::End: break;
     }
     return false;
 }
@@ -88,15 +83,9 @@ const char *intern_name(const char *s, size_t len)
 }
 
 /* The current file name for messages ("" when none is set). */
-static const char *file_name_text()
-{
-    return lexer.file_name ? lexer.file_name : "";
-}
+static const char *file_name_text() { return lexer.file_name ? lexer.file_name : ""; }
 
-void echo(char c)
-{
-    std::fputc((unsigned char)c, stdout);
-}
+void echo(char c) { dravik_print_byte(DRAVIK_STDOUT, (unsigned char)c); }
 
 namespace {
 
@@ -267,8 +256,7 @@ Match match_word(const char *s)
                 include_len = (size_t)(r + 1 - s);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 
     /* Rule order; only a strictly longer match displaces an earlier rule. */
@@ -298,7 +286,7 @@ Match match_word(const char *s)
 int colon(bool blank_before)
 {
     if (!blank_before && !lexer.head_args)
-        std::printf("Error: space must precede Colon (:) at line %d\n", lexer.line);
+        dravik_print(DRAVIK_STDOUT, "Error: space must precede Colon (:) at line %d\n", lexer.line);
     return token(kColon);
 }
 
@@ -323,12 +311,9 @@ int bus_name(const char *s, size_t len, TokenValue *v)
 int word(const Match &m, const char *s, TokenValue *v)
 {
     switch (m.rule) {
-    case R_PLUS:
-        return token(kPlus);
-    case R_MINUS:
-        return token(kMinus);
-    case R_COLON:
-        return colon(false);
+    case R_PLUS: return token(kPlus);
+    case R_MINUS: return token(kMinus);
+    case R_COLON: return colon(false);
     case R_INCLUDE:
         sc.mode = Mode::Include;
         sc.resolved.clear();
@@ -343,19 +328,12 @@ int word(const Match &m, const char *s, TokenValue *v)
             v->d = 0.0;
         }
         return token(kNum);
-    case R_BUS:
-        return bus_name(s, m.len, v);
-    case R_DEFINE:
-        return token(kKwDefine);
-    case R_DEFINE_GROUP:
-        return token(kKwDefineGroup);
-    case R_TRUE:
-        return token(kKwTrue);
-    case R_FALSE:
-        return token(kKwFalse);
-    default:
-        v->text = intern_name(s, m.len);
-        return token(kIdent);
+    case R_BUS: return bus_name(s, m.len, v);
+    case R_DEFINE: return token(kKwDefine);
+    case R_DEFINE_GROUP: return token(kKwDefineGroup);
+    case R_TRUE: return token(kKwTrue);
+    case R_FALSE: return token(kKwFalse);
+    default: v->text = intern_name(s, m.len); return token(kIdent);
     }
 }
 
@@ -428,26 +406,17 @@ int scan_normal(TokenValue *v)
             in.cur = const_cast<char *>(q);
             return token(kRcurly);
         }
-        case S_COMMA:
-            in.cur = const_cast<char *>(p + 1);
-            return token(kComma);
-        case S_LPAR:
-            in.cur = const_cast<char *>(p + 1);
-            return token(kLpar);
-        case S_RPAR:
-            in.cur = const_cast<char *>(p + 1);
-            return token(kRpar);
-        case S_EQ:
-            in.cur = const_cast<char *>(p + 1);
-            return token(kEq);
-        case S_MULT:
-            in.cur = const_cast<char *>(p + 1);
-            return token(kMult);
+        case S_COMMA: in.cur = const_cast<char *>(p + 1); return token(kComma);
+        case S_LPAR: in.cur = const_cast<char *>(p + 1); return token(kLpar);
+        case S_RPAR: in.cur = const_cast<char *>(p + 1); return token(kRpar);
+        case S_EQ: in.cur = const_cast<char *>(p + 1); return token(kEq);
+        case S_MULT: in.cur = const_cast<char *>(p + 1); return token(kMult);
         case S_LCURLY:
             if (lexer.line != lexer.last_token_line)
-                std::printf("Warning: line %d: Opening Curly must be on same line as group "
-                            "declaration!\n",
-                            lexer.line);
+                dravik_print(DRAVIK_STDOUT,
+                             "Warning: line %d: Opening Curly must be on same line as group "
+                             "declaration!\n",
+                             lexer.line);
             in.cur = const_cast<char *>(p + 1);
             return kLcurly;
         case S_SLASH:
@@ -480,8 +449,10 @@ int scan_normal(TokenValue *v)
                 if (refilled(q, p))
                     continue;
                 if (*q == '\n') {
-                    std::printf("ERROR-- %s:%d -- Continuation char followed by spaces or tabs!\n\n",
-                                file_name_text(), lexer.line);
+                    dravik_print(
+                        DRAVIK_STDOUT,
+                        "ERROR-- %s:%d -- Continuation char followed by spaces or tabs!\n\n",
+                        file_name_text(), lexer.line);
                     lexer.line++;
                     p = q + 1;
                     continue;
@@ -622,7 +593,7 @@ using namespace detail;
 bool lexer_queue_push(int kind, const TokenValue &v)
 {
     if (sc.queue_count >= 9) {
-        std::fputs("Token Queue Stack Overflow-- notify program maintainers!\n", stdout);
+        dravik_print(DRAVIK_STDOUT, "Token Queue Stack Overflow-- notify program maintainers!\n");
         return false;
     }
     sc.queue[(sc.queue_head + sc.queue_count) % 10] = Queued{kind, v};
@@ -651,10 +622,7 @@ int lexer_next(TokenValue *v)
     return sc.last_kind = t;
 }
 
-const std::vector<const char *> &lexer_run_texts()
-{
-    return sc.run;
-}
+const std::vector<const char *> &lexer_run_texts() { return sc.run; }
 
 void lexer_finish()
 {
@@ -697,14 +665,8 @@ void lexer_start(FILE *f, const char *file_name)
         stop_scanning(LexerStop::OutOfMemory);
 }
 
-LexerStop lexer_stop()
-{
-    return sc.stop;
-}
+LexerStop lexer_stop() { return sc.stop; }
 
-void lexer_set_block_size(size_t bytes)
-{
-    input_block_size = bytes > 0 ? bytes : 1;
-}
+void lexer_set_block_size(size_t bytes) { input_block_size = bytes > 0 ? bytes : 1; }
 
 } // namespace dravik::reader

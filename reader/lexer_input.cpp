@@ -2,6 +2,7 @@
  * very long tokens) and the resolution of included file names against the
  * working directory and DRAVIK_PARSER_SEARCH_PATH. */
 #include "lexer_input.h"
+#include "dravik_print.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,7 +68,7 @@ Refill input_refill(Input &in, const char *&keep)
     size_t got = std::fread(in.buf + kept, 1, want, in.file);
     if (got < want) {
         if (std::ferror(in.file)) {
-            std::fputs("input in flex scanner failed\n", stderr);
+            dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n");
             in.eof = true;
             in.cur = in.buf;
             in.end = in.buf + kept;
@@ -106,15 +107,9 @@ void input_release(Input &in)
 
 /* ---- Include search ---------------------------------------------------- */
 
-static bool file_exists(const std::string &path)
-{
-    return ::access(path.c_str(), F_OK) == 0;
-}
+static bool file_exists(const std::string &path) { return ::access(path.c_str(), F_OK) == 0; }
 
-static bool is_pad(char c)
-{
-    return c == '"' || c == ' ' || c == '\t';
-}
+static bool is_pad(char c) { return c == '"' || c == ' ' || c == '\t'; }
 
 std::string resolve_include_path(std::string_view name)
 {

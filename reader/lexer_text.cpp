@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "internal.h"
+#include "dravik_print.h"
 #include "lexer_state.h"
 
 namespace dravik::reader::detail {
@@ -15,9 +16,9 @@ namespace dravik::reader::detail {
 
 void nested_include()
 {
-    std::fputs("******Error: Includes nested too deeply! An included file cannot include "
-               "another file!\n\n",
-               stderr);
+    dravik_print(DRAVIK_STDERR,
+                 "******Error: Includes nested too deeply! An included file cannot include "
+                 "another file!\n\n");
     stop_scanning(LexerStop::NestedInclude);
 }
 
@@ -81,9 +82,10 @@ int scan_string(TokenValue *v)
         }
         if (c == '\n') {
             lexer.line += lines;
-            std::printf("Error, line %d: unterminated string constant-- use a back-slash to "
-                        "continue a string to the next line.\n",
-                        lexer.line);
+            dravik_print(DRAVIK_STDOUT,
+                         "Error, line %d: unterminated string constant-- use a back-slash to "
+                         "continue a string to the next line.\n",
+                         lexer.line);
             lexer.line++;
             in.cur = const_cast<char *>(q + 1);
             return finish_string(s, q, v);
@@ -176,8 +178,10 @@ static void end_comment()
     if (lexer.comment_overflow) {
         sc.target->clear();
         lexer.comment_overflow = false;
-        std::printf("\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
-                    lexer.line);
+        dravik_print(
+            DRAVIK_STDOUT,
+            "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
+            lexer.line);
     }
     sc.mode = Mode::Normal;
 }
@@ -262,10 +266,10 @@ static void perform_include()
         nested_include();
         return;
     }
-    std::printf("       ... including file %s\n", sc.resolved.c_str());
+    dravik_print(DRAVIK_STDOUT, "       ... including file %s\n", sc.resolved.c_str());
     FILE *f = open_readable(sc.resolved.c_str());
     if (!f) {
-        std::fprintf(stderr,
+        dravik_print(DRAVIK_STDERR,
                      "******Error: Couldn't find the include file: %s; ignoring the Include "
                      "directive!\n",
                      sc.resolved.c_str());

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "internal.h"
+#include "dravik_print.h"
 #include "lexer_input.h"
 #include "reader_build.h"
 #include "reader_grammar.hpp"
@@ -33,8 +34,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     err = error_slot(err);
     reader::lexer.file_name = file_name;
     *err = KO4DR_NO_ERROR;
-    if (trace::on())
-        trace::call("\n\tko4drReadDravikFile(%s,&err);\n\n", trace::text(file_name));
+    trace::record(trace::Call::ReadDravikFile, {file_name});
     trace::Suspend suspend;
     ko4drPISetNocheckMode(err);
     if (!store_open()) { /* nowhere to put what is read */
@@ -46,7 +46,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     FILE *f = file_name ? reader::open_readable(file_name) : nullptr;
     if (!f) {
         int reason = file_name ? errno : EINVAL;
-        std::fprintf(stderr, "dravik_parse: %s\n", std::strerror(reason));
+        dravik_print(DRAVIK_STDERR, "dravik_parse: %s\n", std::strerror(reason));
         ko4drPIUnSetNocheckMode(err);
         *err = KO4DR_INVALID_NAME;
         return;

@@ -1,6 +1,7 @@
 /* Counted allocator: thin wrappers over the C allocator that count calls and
  * report exhausted memory on standard output. */
 #include "dravik_alloc.h"
+#include "dravik_print.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,7 @@ static int32_t calls_calloc = 0;
 
 static void report_failure(long long bytes)
 {
-    std::printf("Failure to fetch %d bytes of memory!\n", (int)bytes);
+    dravik_print(DRAVIK_STDOUT, "Failure to fetch %d bytes of memory!\n", (int)bytes);
 }
 
 extern "C" void *my_calloc(int32_t size, int32_t numels)
@@ -40,10 +41,7 @@ extern "C" void *my_malloc(int32_t size)
     return p;
 }
 
-extern "C" void my_free(void *ptr)
-{
-    std::free(ptr);
-}
+extern "C" void my_free(void *ptr) { std::free(ptr); }
 
 extern "C" void *dravik_alloc_large(size_t bytes)
 {
@@ -54,15 +52,12 @@ extern "C" void *dravik_alloc_large(size_t bytes)
     return p;
 }
 
-extern "C" void dravik_free_large(void *block, size_t)
-{
-    std::free(block);
-}
+extern "C" void dravik_free_large(void *block, size_t) { std::free(block); }
 
 extern "C" void my_malloc_print_totals(void)
 {
-    std::printf("Totals:\n Calls to malloc = %d\n Calls to calloc = %d\n\n", calls_malloc,
-                calls_calloc);
+    dravik_print(DRAVIK_STDOUT, "Totals:\n Calls to malloc = %d\n Calls to calloc = %d\n\n",
+                 calls_malloc, calls_calloc);
 }
 
 extern "C" int32_t dravik_alloc_calls_malloc(void) { return calls_malloc; }

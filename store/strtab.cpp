@@ -2,6 +2,7 @@
  * an open-addressing index that grows with the number of texts, so lookups
  * stay short at any size. */
 #include "strtab.h"
+#include "dravik_print.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,8 +214,8 @@ const char *dravik_strtab_lookup(dravik_string_table *st, const char *text)
 
 void dravik_strtab_resize_index(dravik_string_table *st, int32_t slots)
 {
-    uint32_t cap = capacity_for((uint64_t)(slots > (int32_t)st->index.count ? slots
-                                                                             : st->index.count));
+    uint32_t cap =
+        capacity_for((uint64_t)(slots > (int32_t)st->index.count ? slots : st->index.count));
     if (cap != st->index.mask + 1)
         index_rehash(&st->index, cap);
 }
@@ -237,13 +238,11 @@ void dravik_strtab_destroy(dravik_string_table *st)
 
 void dravik_strtab_report()
 {
-    std::printf("String Table Lookup called %d times\nString Table Enter called %d times\n"
-                "No. Strings entered into String Table: %d\n, Total Bytes entered: %d\n\n",
-                (int)counters.lookups, (int)counters.enters, (int)counters.texts,
-                (int)counters.bytes);
+    dravik_print(DRAVIK_STDOUT,
+                 "String Table Lookup called %d times\nString Table Enter called %d times\n"
+                 "No. Strings entered into String Table: %d\n, Total Bytes entered: %d\n\n",
+                 (int)counters.lookups, (int)counters.enters, (int)counters.texts,
+                 (int)counters.bytes);
 }
 
-dravik_strtab_counters dravik_strtab_get_counters()
-{
-    return counters;
-}
+dravik_strtab_counters dravik_strtab_get_counters() { return counters; }

@@ -2,6 +2,9 @@
  * handles and the splitting of long traces into functions and files. */
 #include "tracer.h"
 
+#include "dravik_print.h"
+
+#include <cassert>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -9,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "internal.h"
-
 namespace dravik::trace {
+
+bool recording = false;
 
 namespace {
 
@@ -19,7 +22,6 @@ constexpr int kCallsPerFunction = 1200;
 constexpr int kFunctionsPerFile = 6;
 
 struct State {
-    bool on = false;
     std::string prefix;
     FILE *program = nullptr;
     FILE *decls = nullptr;   /* prefix_oiddecls.h: definitions, included by file 00 */
@@ -203,8 +205,7 @@ void append_expr(std::string &out, const ko4drExprT *e)
             out += buf;
             return;
         case KO4DR_BOOLEAN:
-            std::snprintf(buf, sizeof buf, "ko4drCreateBooleanValExpr(%d, &err)",
-                          (int)e->value.b);
+            std::snprintf(buf, sizeof buf, "ko4drCreateBooleanValExpr(%d, &err)", (int)e->value.b);
             out += buf;
             return;
         case KO4DR_FLOAT32:
@@ -217,8 +218,7 @@ void append_expr(std::string &out, const ko4drExprT *e)
             out += text(e->value.s);
             out += ", &err)";
             return;
-        default: /* a value of no known type: rebuilt as a bare node */
-            break;
+        default: /* a value of no known type: rebuilt as a bare node */ break;
         }
     }
     if (e->right) { /* a binary operator, possibly without its left operand */
@@ -241,55 +241,37 @@ void append_expr(std::string &out, const ko4drExprT *e)
 
 } // namespace
 
-bool on()
+/* ---- Writing records --------------------------------------------------- */
+
+namespace {
+
+void line(const char *fmt, const char *const a[5])
 {
-    return state.on;
+    if (recording && state.program)
+        std::fprintf(state.program, fmt, a[0], a[1], a[2], a[3], a[4]);
 }
 
-void line(const char *fmt, ...)
-{
-    if (!state.on || !state.program)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(state.program, fmt, ap);
-    va_end(ap);
-}
-
-void call(const char *fmt, ...)
-{
-    if (!state.on || !state.program)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    std::vfprintf(state.program, fmt, ap);
-    va_end(ap);
-    count();
-}
-
-void declare(ko4drObjectIdT o)
-{
-    if (state.on)
-        declare_name(oid_type(dravik_oid_kind(o)), oid(o));
-}
+void declare(ko4drObjectIdT o) { declare_name(oid_type(dravik_oid_kind(o)), oid(o)); }
 
 void declare(const dravik_iterator *it)
 {
-    if (state.on && dravik_iterator_is_valid(it))
+    if (dravik_iterator_is_valid(it))
         declare_name(iter_type(it->kind), iter(it));
 }
 
 void check(ko4drObjectIdT result)
 {
-    if (!state.on || !state.program)
+    if (!recording || !state.program)
         return;
     std::fprintf(state.program, "\t\tcheck_results(%s, err, __FILE__,__LINE__);\n", oid(result));
     std::fflush(state.program);
 }
 
+/* Counts one recorded call, moving on to the next function and program
+ * file when the current ones are full. */
 void count()
 {
-    if (!state.on)
+    if (!recording)
         return;
     if (++state.calls <= kCallsPerFunction)
         return;
@@ -302,14 +284,94 @@ void count()
         std::snprintf(suffix, sizeof suffix, "%02d.c", state.file);
         state.program = std::fopen((state.prefix + suffix).c_str(), "w");
         if (!state.program) {
-            std::printf("Tracing turned off due to file open problems\n");
-            state.on = false;
+            dravik_print(DRAVIK_STDOUT, "Tracing turned off due to file open problems\n");
+            recording = false;
             return;
         }
         write_part_head();
     }
     open_function();
     state.calls = 0;
+}
+
+/* The spelling of one argument of kind a. */
+const char *spell(Arg a, const Value &v)
+{
+    static char numbers[5][16];
+    static int next = 0;
+    switch (a) {
+    case Arg::Handle: return oid(v.handle);
+    case Arg::Iterator: return iter(v.iterator);
+    case Arg::Text: return text(v.text);
+    case Arg::Real: return real(v.real);
+    case Arg::Expr: return expr(v.expr);
+    case Arg::AttrType: return attr_type(v.number);
+    case Arg::ValueType: return value_type(v.number);
+    case Arg::Int: {
+        char *buf = numbers[next];
+        next = (next + 1) % 5;
+        std::snprintf(buf, sizeof numbers[0], "%d", (int)v.number);
+        return buf;
+    }
+    case Arg::None: break;
+    }
+    return "";
+}
+
+} // namespace
+
+void record_call(Call call, std::initializer_list<Value> values)
+{
+    if (!recording)
+        return;
+    const CallRow &row = call_row(call);
+    assert(values.size() <= row.args.size());
+    const char *spelled[6] = {"", "", "", "", "", ""}; /* one more: other lines start at 1 */
+    size_t n = 0;
+    for (const Value &v : values) {
+        spelled[n] = spell(row.args[n], v);
+        n++;
+    }
+    const Value *result = values.size() > 0 ? values.begin() : nullptr;
+    switch (row.form) {
+    case Form::Plain: line(row.line, spelled); break;
+    case Form::Created:
+        declare(result->handle);
+        line(row.line, spelled);
+        check(result->handle);
+        break;
+    case Form::Found:
+        if (result->handle.v2) {
+            declare(result->handle);
+            line(row.line, spelled);
+        } else {
+            line(row.other, spelled + 1);
+        }
+        check(result->handle);
+        break;
+    case Form::Listing:
+        declare(result->iterator);
+        line(row.line, spelled);
+        break;
+    case Form::Next:
+        if (result->handle.v2) {
+            declare(result->handle);
+            line(row.line, spelled);
+            check(result->handle);
+        } else {
+            line(row.other, spelled + 1);
+        }
+        break;
+    case Form::Assigned:
+        if (result->handle.v1) {
+            declare(result->handle);
+            line(row.line, spelled);
+        } else {
+            line(row.other, spelled + 1);
+        }
+        break;
+    }
+    count();
 }
 
 const char *oid(ko4drObjectIdT o)
@@ -391,10 +453,7 @@ const char *expr(const ko4drExprT *e)
     return s.c_str();
 }
 
-const char *attr_type(int32_t type)
-{
-    return type == 1 ? "KO4DR_COMPLEX" : "KO4DR_SIMPLE";
-}
+const char *attr_type(int32_t type) { return type == 1 ? "KO4DR_COMPLEX" : "KO4DR_SIMPLE"; }
 
 const char *value_type(int32_t type)
 {
@@ -408,15 +467,12 @@ const char *value_type(int32_t type)
     }
 }
 
-Suspend::Suspend() : was_on_(state.on)
-{
-    state.on = false;
-}
+Suspend::Suspend() : was_on_(recording) { recording = false; }
 
 Suspend::~Suspend()
 {
     if (was_on_ && state.program)
-        state.on = true;
+        recording = true;
 }
 
 /* ---- Start and finish ------------------------------------------------- */
@@ -439,13 +495,9 @@ static void finish()
     close_files();
 }
 
-/* Opens the files of a new trace for prefix and writes the program head;
- * false (tracing off, no file left open) when a file cannot be created. A
- * trace in progress, also a suspended one, is finished first, and files
- * left open by a failed continuation are closed. */
-static bool start(const char *prefix)
+bool start(const char *prefix)
 {
-    state.on = false;
+    recording = false;
     finish();
     state.prefix = prefix ? prefix : "";
     state.program = std::fopen((state.prefix + "00.c").c_str(), "w");
@@ -457,30 +509,14 @@ static bool start(const char *prefix)
     }
     state.calls = state.function = state.file = 0;
     write_head();
-    state.on = true;
+    recording = true;
     return true;
 }
 
+void stop()
+{
+    recording = false;
+    finish();
+}
+
 } // namespace dravik::trace
-
-using namespace dravik;
-
-extern "C" void ko4drPISetTraceMode(ko4drStringT prefix, ko4drErrorT *err)
-{
-    err = error_slot(err);
-    *err = trace::start(prefix) ? KO4DR_NO_ERROR : KO4DR_TRACE_FILES_CANNOT_BE_OPENED;
-}
-
-extern "C" void ko4drPIUnSetTraceMode(ko4drErrorT *err)
-{
-    err = error_slot(err);
-    trace::state.on = false;
-    trace::finish();
-    *err = KO4DR_NO_ERROR;
-}
-
-extern "C" ko4drBooleanT ko4drPIGetTraceMode(ko4drErrorT *err)
-{
-    *error_slot(err) = KO4DR_NO_ERROR;
-    return trace::state.on ? 1 : 0;
-}

@@ -3,6 +3,7 @@
  * names) into a dravik_value_data record of doubles, indexes it and frees
  * it. Problems are printed on standard error and leave zeros. */
 #include "value_data.h"
+#include "dravik_print.h"
 
 #include <strings.h>
 
@@ -199,17 +200,17 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
 {
     int number = k + 1;
     if (!is_complex(attr)) {
-        std::fprintf(stderr, "The 'index_%d' attribute is not a complex attribute.", number);
+        dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute is not a complex attribute.", number);
         return;
     }
     Value v = first_complex_value(attr);
     switch (v.type) {
     case KO4DR_UNDEFINED_VALUETYPE:
-        std::fprintf(stderr, "The 'index_%d' attribute has no values.", number);
+        dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute has no values.", number);
         break;
     case KO4DR_STRING:
         if (!v.s || !v.s[0])
-            std::fprintf(stderr, "The 'index_%d' attribute is an empty string.", number);
+            dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute is an empty string.", number);
         else
             read_axis_text(data, k, v.s);
         break;
@@ -223,7 +224,8 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
         break;
     }
     default:
-        std::fprintf(stderr, "The 'index_%d' attribute should be a string or float.\n", number);
+        dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute should be a string or float.\n",
+                     number);
         break;
     }
 }
@@ -233,11 +235,11 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
 void read_entries(dravik_value_data *data, int64_t expected, ko4drAttrIdT values)
 {
     if (is_null(values)) {
-        std::fputs("The group contains no 'values' attribute.\n", stderr);
+        dravik_print(DRAVIK_STDERR, "The group contains no 'values' attribute.\n");
         return;
     }
     if (!is_complex(values)) {
-        std::fputs("The 'values' attribute is not a complex attribute.\n", stderr);
+        dravik_print(DRAVIK_STDERR, "The 'values' attribute is not a complex attribute.\n");
         return;
     }
     int64_t read = value_data_walk_entries(
@@ -245,19 +247,19 @@ void read_entries(dravik_value_data *data, int64_t expected, ko4drAttrIdT values
         [](ValuesProblem problem) {
             switch (problem) {
             case ValuesProblem::kNoValues:
-                std::fputs("The 'values' attribute has no values.\n", stderr);
+                dravik_print(DRAVIK_STDERR, "The 'values' attribute has no values.\n");
                 break;
             case ValuesProblem::kNotString:
-                std::fputs("The 'values' attribute should be a string.\n", stderr);
+                dravik_print(DRAVIK_STDERR, "The 'values' attribute should be a string.\n");
                 break;
             case ValuesProblem::kEmptyString:
-                std::fputs("The 'values' attribute is an empty string.\n", stderr);
+                dravik_print(DRAVIK_STDERR, "The 'values' attribute is an empty string.\n");
                 break;
             }
         },
         [](double, const char *) {});
     if (read != expected)
-        std::fprintf(stderr, "The table 'values' attribute has %d vs. %d expected values\n",
+        dravik_print(DRAVIK_STDERR, "The table 'values' attribute has %d vs. %d expected values\n",
                      (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
 }
 
@@ -361,9 +363,9 @@ int64_t value_data_alloc_entries(dravik_value_data *data)
         if (data->entries)
             return product;
     } else {
-        std::fputs("The table's axes give more entries than can be held; it is read as one "
-                   "entry 0.0.\n",
-                   stderr);
+        dravik_print(DRAVIK_STDERR,
+                     "The table's axes give more entries than can be held; it is read as one "
+                     "entry 0.0.\n");
     }
     for (int32_t k = 0; k < data->dim_count; k++)
         my_free(data->index_values[k]);
@@ -409,7 +411,7 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
             library ? *library : get_containing_group(group, "library"), type_number(group), name);
         if (is_null(tmpl)) {
             const char *type = ko4drGroupGetGroupType(group, &err);
-            std::fprintf(stderr,
+            dravik_print(DRAVIK_STDERR,
                          "Could not find the template_var '%s' for the table '%s'. Sorry!\n", name,
                          type ? type : "");
         }

@@ -18,9 +18,9 @@ namespace {
 /* Number forms of the written text. Each gives exactly the text of the
  * printf conversion named after it. */
 enum class Form {
-    Fixed6,   /* "%1.6f" */
-    Exp6,     /* "%1.6e" and "%e" */
-    General,  /* "%g" */
+    Fixed6,  /* "%1.6f" */
+    Exp6,    /* "%1.6e" and "%e" */
+    General, /* "%g" */
 };
 
 /* Output of one write: text gathered in a large buffer and handed to the
@@ -65,8 +65,12 @@ public:
         char tmp[400]; /* "%1.6f" of the largest double needs 316 */
         std::to_chars_result r;
         switch (form) {
-        case Form::Fixed6: r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 6); break;
-        case Form::Exp6: r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 6); break;
+        case Form::Fixed6:
+            r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 6);
+            break;
+        case Form::Exp6:
+            r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 6);
+            break;
         default: r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 6); break;
         }
         if (r.ec == std::errc())
@@ -124,7 +128,8 @@ struct Known {
     const char *curve_y, *vector, *va_values, *nominal_va_values, *define_group;
     const char *int_names[10]; /* floats written as "%d" */
     const char *value, *cell_leakage_power, *resistance, *maxx, *maxy;
-    const char *leakage_power, *gate_leakage, *pg_current, *intrinsic_capacitance, *wire_load, *cell;
+    const char *leakage_power, *gate_leakage, *pg_current, *intrinsic_capacitance, *wire_load,
+        *cell;
 
     static Known lookup()
     {
@@ -137,8 +142,9 @@ struct Known {
         k.va_values = interned("va_values");
         k.nominal_va_values = interned("nominal_va_values");
         k.define_group = interned("define_group");
-        const char *ints[10] = {"key_bit", "address_width", "word_width", "key_seed", "tracks",
-                                "divided_by", "multiplied_by", "bit_from", "bit_to", "bit_width"};
+        const char *ints[10] = {"key_bit", "address_width", "word_width",    "key_seed",
+                                "tracks",  "divided_by",    "multiplied_by", "bit_from",
+                                "bit_to",  "bit_width"};
         for (int i = 0; i < 10; i++)
             k.int_names[i] = interned(ints[i]);
         k.value = interned("value");
@@ -159,10 +165,7 @@ struct Known {
 Known known; /* of the write in progress */
 
 /* Is p one of the known names (null entries never match a real name)? */
-bool is(const char *p, const char *known_name)
-{
-    return known_name && p == known_name;
-}
+bool is(const char *p, const char *known_name) { return known_name && p == known_name; }
 
 bool is_held_back(const char *name)
 {
@@ -231,11 +234,11 @@ void write_defines(Output &out, ko4drGroupIdT g, const std::string &inner)
         ko4drStringT name = "", allowed = "";
         ko4drValueTypeT type = KO4DR_UNDEFINED_VALUETYPE;
         ko4drDefineGetInfo(d, &name, &allowed, &type, &err);
-        const char *word = type == KO4DR_BOOLEAN  ? "boolean"
-                           : type == KO4DR_INT32  ? "integer"
+        const char *word = type == KO4DR_BOOLEAN   ? "boolean"
+                           : type == KO4DR_INT32   ? "integer"
                            : type == KO4DR_FLOAT32 ? "float"
-                           : type == KO4DR_STRING ? "string"
-                                                  : nullptr;
+                           : type == KO4DR_STRING  ? "string"
+                                                   : nullptr;
         std::string list = allowed ? allowed : "";
         size_t start = 0;
         do {
@@ -281,8 +284,8 @@ void write_complex(Output &out, ko4drAttrIdT a, const char *name, const std::str
     ko4drIterNextComplexValue(values, &v.type, &v.i, &v.d, &v.s, &v.b, &v.e, &err);
     Value next{};
     if (v.type != KO4DR_UNDEFINED_VALUETYPE)
-        ko4drIterNextComplexValue(values, &next.type, &next.i, &next.d, &next.s, &next.b,
-                                  &next.e, &err);
+        ko4drIterNextComplexValue(values, &next.type, &next.i, &next.d, &next.s, &next.b, &next.e,
+                                  &err);
     bool single = v.type != KO4DR_UNDEFINED_VALUETYPE && next.type == KO4DR_UNDEFINED_VALUETYPE;
     out.put(single && written_as_bare_integer(name, v.type) ? " (" : "(");
 
@@ -372,9 +375,7 @@ void write_simple(Output &out, ko4drAttrIdT a, const char *group_type, const cha
             out.quoted("");
         break;
     }
-    default: /* no value: an empty string keeps the attribute readable */
-        out.quoted("");
-        break;
+    default: /* no value: an empty string keeps the attribute readable */ out.quoted(""); break;
     }
     out.put(";\n");
 }
@@ -384,7 +385,8 @@ void write_held_back(Output &out, ko4drGroupIdT g, const std::string &inner)
 {
     ko4drErrorT err;
     ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
-    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2; a = ko4drIterNextAttr(attrs, &err)) {
+    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
+         a = ko4drIterNextAttr(attrs, &err)) {
         const char *name = ko4drAttrGetName(a, &err);
         if (ko4drAttrGetAttrType(a, &err) != KO4DR_SIMPLE || !is_held_back(name))
             continue;
@@ -399,7 +401,9 @@ void write_held_back(Output &out, ko4drGroupIdT g, const std::string &inner)
         switch (type) {
         case KO4DR_STRING: out.quoted(ko4drSimpleAttrGetStringValue(a, &err)); break;
         case KO4DR_INT32: out.integer(ko4drSimpleAttrGetInt32Value(a, &err)); break;
-        case KO4DR_FLOAT32: out.number(ko4drSimpleAttrGetFloat64Value(a, &err), Form::Fixed6); break;
+        case KO4DR_FLOAT32:
+            out.number(ko4drSimpleAttrGetFloat64Value(a, &err), Form::Fixed6);
+            break;
         default: out.put(ko4drSimpleAttrGetBooleanValue(a, &err) ? "true" : "false"); break;
         }
         out.put(";\n");
@@ -414,7 +418,8 @@ bool write_attrs(Output &out, ko4drGroupIdT g, const char *group_type, const std
     ko4drErrorT err;
     bool held_back = false;
     ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
-    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2; a = ko4drIterNextAttr(attrs, &err)) {
+    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
+         a = ko4drIterNextAttr(attrs, &err)) {
         const char *name = ko4drAttrGetName(a, &err);
         bool complex = ko4drAttrGetAttrType(a, &err) == KO4DR_COMPLEX;
         if (!complex && is_held_back(name)) {
@@ -519,9 +524,7 @@ extern "C" void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group
         resolve_group(group, err, nullptr); /* says why: a write that did nothing failed */
         return;
     }
-    if (trace::on())
-        trace::call("\n\tko4drWriteDravikFile(%s,%s,%s,&err);\n\n", trace::text(file_name),
-                    trace::oid(group), trace::text(cell_filter));
+    trace::record(trace::Call::WriteDravikFile, {file_name, group, cell_filter});
     trace::Suspend quiet;
     if (!resolve_group(group, err, nullptr))
         return;
