@@ -2,16 +2,23 @@
 # name lookups it generates for the library.
 
 # The description grammar. Its token codes start at 258 in declaration order.
-BISON_TARGET(descgen_grammar ${CMAKE_SOURCE_DIR}/descgen/grammar.y
-             ${CMAKE_BINARY_DIR}/descgen_grammar/grammar.cpp
-             DEFINES_FILE ${CMAKE_BINARY_DIR}/descgen_grammar/grammar.hpp
-             COMPILE_FLAGS "-Wall -Werror")
+# bison writes into a folder that must exist first (not every generator
+# creates it); its warnings fail the build only where DRAVIK_WERROR asks.
+set(DRAVIK_BISON_FLAGS "-Wall")
+if(DRAVIK_WERROR)
+  set(DRAVIK_BISON_FLAGS "-Wall -Werror")
+endif()
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/descgen_grammar)
+BISON_TARGET(descgen_grammar ${PROJECT_SOURCE_DIR}/descgen/grammar.y
+             ${PROJECT_BINARY_DIR}/descgen_grammar/grammar.cpp
+             DEFINES_FILE ${PROJECT_BINARY_DIR}/descgen_grammar/grammar.hpp
+             COMPILE_FLAGS "${DRAVIK_BISON_FLAGS}")
 target_sources(descgen PRIVATE ${BISON_descgen_grammar_OUTPUTS})
-target_include_directories(descgen PRIVATE ${CMAKE_BINARY_DIR}/descgen_grammar)
+target_include_directories(descgen PRIVATE ${PROJECT_BINARY_DIR}/descgen_grammar)
 
 # The description files descgen reads: "syntax." and at least two more
 # characters. Adding or removing one reconfigures; changing one regenerates.
-file(GLOB desc_candidates CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/desc/syntax.*)
+file(GLOB desc_candidates CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/desc/syntax.*)
 set(DRAVIK_DESCRIPTIONS "")
 foreach(candidate IN LISTS desc_candidates)
   get_filename_component(candidate_name ${candidate} NAME)
@@ -29,7 +36,7 @@ if(DRAVIK_DESCRIPTIONS)
   add_custom_command(
     OUTPUT ${descgen_outputs}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${gen}/desc
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/desc ${gen}/desc
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/desc ${gen}/desc
     COMMAND $<TARGET_FILE:descgen>
     WORKING_DIRECTORY ${gen}
     DEPENDS descgen ${DRAVIK_DESCRIPTIONS}
@@ -51,15 +58,19 @@ if(DRAVIK_DESCRIPTIONS)
       VERBATIM)
   endforeach()
 
-  target_sources(dravik_objects PRIVATE
-                 ${descgen_outputs} ${gen}/group_lookup.inc ${gen}/attr_lookup.inc
-                 ${CMAKE_SOURCE_DIR}/descgen/lookup/group_number.c
-                 ${CMAKE_SOURCE_DIR}/descgen/lookup/attr_number.c)
+  set(DRAVIK_TABLE_SOURCES
+      ${descgen_outputs} ${gen}/group_lookup.inc ${gen}/attr_lookup.inc
+      ${PROJECT_SOURCE_DIR}/descgen/lookup/group_number.c
+      ${PROJECT_SOURCE_DIR}/descgen/lookup/attr_number.c)
 else()
   message(WARNING "desc/ holds no description file: the library is built without syntax "
                   "tables and knows no group or attribute name")
-  target_sources(dravik_objects PRIVATE ${CMAKE_SOURCE_DIR}/descgen/lookup/no_descriptions.c)
+  set(DRAVIK_TABLE_SOURCES ${PROJECT_SOURCE_DIR}/descgen/lookup/no_descriptions.c)
 endif()
+# The layer of the generated tables and lookups.
+dravik_layer(tables SOURCES ${DRAVIK_TABLE_SOURCES}
+             SEES ${PROJECT_SOURCE_DIR}/check ${PROJECT_SOURCE_DIR}/store ${DRAVIK_PUBLIC_DIR}
+             ${DRAVIK_GENERATED_DIR})
 
 # The descgen tests run the built program; the shipped-table test is told
 # when there is nothing shipped. Deferred until tests/ has made the target.

@@ -24,9 +24,15 @@ static bool input_reserve(Input &in, size_t cap)
         return true;
     size_t cur_off = in.buf ? (size_t)(in.cur - in.buf) : 0;
     size_t end_off = in.buf ? (size_t)(in.end - in.buf) : 0;
-    char *grown = static_cast<char *>(std::realloc(in.buf, cap + 1 + kInputPadding));
+    /* A new buffer and a copy rather than realloc: the old one stays valid
+     * until the copy is made, also when no new one can be had. */
+    char *grown = static_cast<char *>(std::malloc(cap + 1 + kInputPadding));
     if (!grown)
         return false;
+    if (in.buf) {
+        std::memcpy(grown, in.buf, end_off);
+        std::free(in.buf);
+    }
     in.buf = grown;
     in.cap = cap;
     in.cur = in.buf + cur_off;

@@ -3,7 +3,8 @@
 # apt-get; otherwise it prints the exact command and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev)
+packages=(cmake ninja-build make g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev
+          pkg-config)
 
 missing=()
 for p in "${packages[@]}"; do

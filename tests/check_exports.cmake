@@ -16,7 +16,8 @@ foreach(line ${lines})
   endif()
 endforeach()
 foreach(required ko4drPIInit ko4drPIQuit ko4drPIGetErrorText ko4drDefaultMessageHandler
-        dravik_hash_lookup)
+        ko4drPISetTraceMode ko4drCheckDravikLibrary dravik_get_values_data dravik_get_element
+        dravik_get_element_at dravik_destroy_value_data dravik_hash_lookup)
   if(NOT symbols MATCHES "${required}")
     message(FATAL_ERROR "interface function not exported: ${required}")
   endif()

@@ -469,5 +469,13 @@ TEST_F(DriverTest, CleanLibraryGivesOnlyNotes)
     EXPECT_FALSE(messages().empty());
 }
 
+TEST_F(DriverTest, BundledExampleChecksClean)
+{
+    ko4drReadDravikFile(DRAVIK_SOURCE_DIR "/examples/small.lib", &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(check(), KO4DR_NO_ERROR);
+    EXPECT_EQ(problems(), Reports{});
+}
+
 } // namespace
 } // namespace dravik_test
