@@ -144,7 +144,7 @@ const char *intern_value(const char *value, ko4drErrorT *err, const char *fn)
 
 } // namespace
 
-/* The reader's entry points (read_objects.h): the nocheck-mode work of the
+/* The reader's entry points (create.h): the nocheck-mode work of the
  * attribute functions after their handle checks. */
 
 void append_values(dravik_attr *a, dravik_value_entry *first, dravik_value_entry *last)

@@ -8,6 +8,7 @@
 #include "internal.h"
 #include "keys.h"
 #include "names.h"
+#include "special_names.h"
 #include "create.h"
 #include "handles.h"
 #include "tracer.h"
@@ -17,32 +18,7 @@ namespace dravik {
 
 namespace {
 
-/* Group types whose groups may share a key with an earlier group of the
- * same owner (several tables under one pin may be named after one
- * template). */
-constexpr const char *kSharingTypes[] = {"interconnect_delay",
-                                         "rise_transition_degradation",
-                                         "rise_net_delay",
-                                         "fall_transition_degradation",
-                                         "fall_net_delay",
-                                         "rise_transition",
-                                         "rise_propagation",
-                                         "rise_constraint",
-                                         "retaining_rise",
-                                         "retaining_fall",
-                                         "fall_transition",
-                                         "fall_propagation",
-                                         "fall_constraint",
-                                         "cell_rise",
-                                         "cell_fall",
-                                         "cell_degradation",
-                                         "scaled_cell",
-                                         "rise_power",
-                                         "power",
-                                         "fall_power",
-                                         "internal_power",
-                                         "em_max_toggle_rate"};
-constexpr int kSharingCount = sizeof kSharingTypes / sizeof kSharingTypes[0];
+constexpr int kSharingCount = sizeof kKeySharingTypes / sizeof kKeySharingTypes[0];
 
 /* The type numbers of the sharing types and of ff_bank, looked up once. */
 struct SharingNumbers {
@@ -57,7 +33,7 @@ const SharingNumbers &sharing_numbers()
     static const SharingNumbers numbers = [] {
         SharingNumbers n{};
         for (int i = 0; i < kSharingCount; i++)
-            n.shared[i] = number_of(kSharingTypes[i]);
+            n.shared[i] = number_of(kKeySharingTypes[i]);
         n.ff_bank = number_of("ff_bank");
         return n;
     }();
@@ -213,7 +189,7 @@ ko4drGroupIdT find_group(const dravik_group *owner, const char *name, const char
 
 } // namespace
 
-/* The reader's entry points (read_objects.h): the nocheck-mode work of the
+/* The reader's entry points (create.h): the nocheck-mode work of the
  * group functions after their handle checks. */
 
 const char *intern_group_key(const char *type, const char *name)
@@ -385,7 +361,7 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
  * the owner's table if this group held it (a key that another group holds
  * stays with that group). Fails, changing nothing, with
  * KO4DR_INVALID_OBJECTTYPE / KO4DR_OID_NOT_USABLE for a bad handle (as
- * checked_group) and, outside nocheck mode, KO4DR_INVALID_NAME (empty name)
+ * resolve_group) and, outside nocheck mode, KO4DR_INVALID_NAME (empty name)
  * or KO4DR_OBJECT_NOT_FOUND (the key is not this group's). Stores
  * KO4DR_NO_ERROR also when no name matched. */
 extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err)
@@ -433,7 +409,7 @@ extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT 
 /* The child of owner of group_type named name, or the null handle: with
  * KO4DR_INTERNAL_SYSTEM_ERROR (closed store, outside nocheck mode),
  * KO4DR_INVALID_OBJECTTYPE or KO4DR_OID_NOT_USABLE (bad owner, as
- * checked_group), none of them traced; in every mode with KO4DR_INVALID_NAME for an empty name and
+ * resolve_group), none of them traced; in every mode with KO4DR_INVALID_NAME for an empty name and
  * KO4DR_OBJECT_NOT_FOUND when no child holds the key. */
 extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStringT name,
                                                    ko4drStringT group_type, ko4drErrorT *err)

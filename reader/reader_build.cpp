@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "pool.h"
 #include "names.h"
 #include "create.h"
 #include "reader_lexer.h"
@@ -25,62 +26,6 @@
 namespace dravik::reader {
 
 namespace {
-
-/* ---- Record pools -------------------------------------------------------- */
-
-/* Fixed-size records handed out from chunks and recycled through a free
- * list, so that parsing allocates only while the number of live records
- * grows. Everything is freed at once by release. */
-template <typename T>
-class Pool {
-public:
-    /* A zeroed record, or null when memory is exhausted. */
-    T *take()
-    {
-        if (!free_ && !grow())
-            return nullptr;
-        Free *f = free_;
-        free_ = f->next;
-        return new (f) T{};
-    }
-    void give(T *t) { free_ = new (t) Free{free_}; }
-    void release()
-    {
-        while (chunks_) {
-            Chunk *next = chunks_->next;
-            std::free(chunks_);
-            chunks_ = next;
-        }
-        free_ = nullptr;
-    }
-
-private:
-    struct Free {
-        Free *next;
-    };
-    union Slot {
-        T value;
-        Free free;
-    };
-    static constexpr int kPerChunk = 256;
-    struct Chunk {
-        Chunk *next;
-        Slot slots[kPerChunk];
-    };
-    bool grow()
-    {
-        auto *c = static_cast<Chunk *>(std::malloc(sizeof(Chunk)));
-        if (!c)
-            return false;
-        c->next = chunks_;
-        chunks_ = c;
-        for (Slot &s : c->slots)
-            free_ = new (&s) Free{free_};
-        return true;
-    }
-    Chunk *chunks_ = nullptr;
-    Free *free_ = nullptr;
-};
 
 /* ---- Builder state ----------------------------------------------------- */
 
@@ -105,8 +50,8 @@ struct Builder {
     dravik_attr *last_attr = nullptr; /* last attribute created */
     int syntax_errors = 0;
     bool out_of_memory = false;
-    Pool<Head> heads;
-    std::string scratch; /* joined names */
+    FixedPool heads{sizeof(Head)}; /* the heads of statements being read */
+    std::string scratch;           /* joined names */
 
     /* Name numbers and group keys met during this read. A library uses
      * few group types, attribute names and group names over and over, and
@@ -181,10 +126,7 @@ std::string format_text(const char *fmt, ...)
     return out;
 }
 
-const char *current_file()
-{
-    return lexer.file_name ? lexer.file_name : "";
-}
+const char *current_file() { return lexer.file_name ? lexer.file_name : ""; }
 
 /* A group-naming report: fmt is formatted with the current file name, the
  * lexer's line counter and name, and passed to the message handler as an
@@ -240,10 +182,7 @@ void destroy_tree(ko4drExprT *e)
 
 /* Returns n to the store's pool without touching an expression it refers
  * to. */
-void release_node(ValueNode *n)
-{
-    dravik_value_free(n);
-}
+void release_node(ValueNode *n) { dravik_value_free(n); }
 
 /* A new zeroed node of kind, or null when memory is exhausted
  * (remembered). */
@@ -295,8 +234,7 @@ bool name_group(dravik_group *g, const char *type, const ValueNode *n)
                    "va_receiver_capacitance2_rise", "normalized_driver_waveform", "dc_current",
                    "va_rise_constraint", "va_fall_constraint"});
         if (!exempt && g->type_number != 0)
-            naming_report("%s:%d: The group name %s is already being used in this context.",
-                          name);
+            naming_report("%s:%d: The group name %s is already being used in this context.", name);
     } else if (err == KO4DR_INVALID_NAME) {
         naming_report("%s:%d: The group name \"%s\" is invalid. It will not be added to the "
                       "database\n",
@@ -328,24 +266,18 @@ void build_start()
 
 void build_finish()
 {
-    b.heads.release();
+    b.heads.trim(); /* every head was given back: their storage goes */
     std::string().swap(b.scratch);
 }
 
-int build_syntax_errors()
-{
-    return b.syntax_errors;
-}
+int build_syntax_errors() { return b.syntax_errors; }
 
-bool build_out_of_memory()
-{
-    return b.out_of_memory;
-}
+bool build_out_of_memory() { return b.out_of_memory; }
 
 void build_syntax_error(const char *text)
 {
-    std::string message = format_text("===\nERROR === %s file: %s, line number %d\nERROR ===",
-                                      text, current_file(), (int)lexer.line);
+    std::string message = format_text("===\nERROR === %s file: %s, line number %d\nERROR ===", text,
+                                      current_file(), (int)lexer.line);
     report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, message.c_str());
     b.syntax_errors++;
 }
@@ -398,10 +330,7 @@ void free_nodes(ValueNode *first)
     }
 }
 
-ValueList list_of(ValueNode *n)
-{
-    return ValueList{n, n};
-}
+ValueList list_of(ValueNode *n) { return ValueList{n, n}; }
 
 ValueList list_append(ValueList list, ValueNode *n)
 {
@@ -445,7 +374,8 @@ bool list_of_texts(const std::vector<const char *> &texts, ValueList *out)
 
 Head *head_make(const char *name, ValueList args)
 {
-    Head *h = b.heads.take();
+    void *slot = b.heads.alloc();
+    Head *h = slot ? new (slot) Head{} : nullptr;
     if (!h)
         return no_memory(), nullptr;
     h->name = name;
@@ -461,7 +391,7 @@ void head_free(Head *h)
     if (!h)
         return;
     free_nodes(h->args);
-    b.heads.give(h);
+    b.heads.free(h);
 }
 
 /* ---- Expressions ------------------------------------------------------- */
@@ -583,8 +513,7 @@ ValueNode *expr_value(Expr x)
         n->kind = DRAVIK_KIND_STRING;
         n->v.s = x.u.s;
         return n;
-    case Expr::Kind::Tree:
-        break;
+    case Expr::Kind::Tree: break;
     }
     ko4drExprT *e = x.u.tree;
     const ko4drExprT *number = nullptr; /* the value a plain or signed number holds */
@@ -681,7 +610,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     a->file_name = lexer.file_name;
     if (value->kind == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
-    append_values(a, value, value); /* the node is the attribute's value */
+    append_values(a, value, value);   /* the node is the attribute's value */
     if (is_var)
         b.last_attr->is_var = 1;
     return true;

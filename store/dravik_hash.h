@@ -70,24 +70,6 @@ KO4DR_API int32_t dravik_hash_get_next_higher_prime(int32_t prime);
 #ifdef __cplusplus
 /* Library-internal helpers over the same tables. */
 
-/* Initialises a table whose record and first arrays live in caller storage
- * of dravik_hash_embedded_bytes(numels) bytes (zeroed). Used for tables
- * embedded in larger records; release with dravik_hash_release_embedded. */
-size_t dravik_hash_embedded_bytes(int32_t numels);
-dravik_hash_table *dravik_hash_init_embedded(void *storage, int32_t numels, int32_t auto_resize,
-                                             int32_t case_insensitive);
-/* Frees the buckets and any arrays a resize allocated, not the storage. */
-void dravik_hash_release_embedded(dravik_hash_table *ht);
-
-/* Lookup of a key given with its length and precomputed case-sensitive
- * hash (before the modulo); for the string table's hot path. */
-const dravik_hash_bucket *dravik_hash_find_hashed(const dravik_hash_table *ht, const char *name,
-                                                  size_t len, uint32_t hash);
-/* The unreduced case-sensitive hash of a text of known length. */
-uint32_t dravik_hash_raw(const char *name, size_t len);
-/* Enter with a precomputed raw hash; same results as dravik_hash_enter_oid. */
-int32_t dravik_hash_enter_hashed(dravik_hash_table *ht, const char *name, uint32_t hash,
-                                 ko4drObjectIdT oid);
 /* Frees the bucket pool's storage once no table holds a bucket. */
 void dravik_hash_trim_buckets();
 #endif

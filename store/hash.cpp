@@ -92,14 +92,6 @@ extern "C" uint32_t dravik_hash_name_hash_nocase(const char *name, uint32_t size
     return size ? h % size : 0;
 }
 
-uint32_t dravik_hash_raw(const char *name, size_t len)
-{
-    uint32_t h = 0;
-    for (size_t i = 0; i < len; i++)
-        h = h * 13u + (uint32_t)(int32_t)(signed char)name[i];
-    return h;
-}
-
 extern "C" int32_t dravik_hash_get_next_higher_prime(int32_t p)
 {
     if (p < 20)
@@ -132,20 +124,6 @@ extern "C" dravik_hash_table *dravik_hash_create_hash_table(int32_t numels, int3
     return ht;
 }
 
-size_t dravik_hash_embedded_bytes(int32_t numels)
-{
-    return sizeof(dravik_hash_table) + arrays_bytes(numels);
-}
-
-dravik_hash_table *dravik_hash_init_embedded(void *storage, int32_t numels, int32_t auto_resize,
-                                             int32_t case_insensitive)
-{
-    auto *ht = static_cast<dravik_hash_table *>(storage);
-    place_arrays(ht, inline_slots(ht), numels);
-    init_fields(ht, auto_resize, case_insensitive);
-    return ht;
-}
-
 static void free_all_buckets(dravik_hash_table *ht)
 {
     dravik_hash_bucket *b = ht->all_list;
@@ -156,14 +134,6 @@ static void free_all_buckets(dravik_hash_table *ht)
     }
     ht->all_list = ht->all_last = nullptr;
     ht->entry_count = 0;
-}
-
-void dravik_hash_release_embedded(dravik_hash_table *ht)
-{
-    if (!ht)
-        return;
-    free_all_buckets(ht);
-    free_arrays(ht);
 }
 
 extern "C" void dravik_hash_destroy_hash_table(dravik_hash_table *ht)
@@ -238,28 +208,6 @@ extern "C" int32_t dravik_hash_enter_oid(dravik_hash_table *ht, const char *name
     if (find_in_chain(ht, slot, name))
         return -2;
     return insert_bucket(ht, slot, name, oid);
-}
-
-int32_t dravik_hash_enter_hashed(dravik_hash_table *ht, const char *name, uint32_t hash,
-                                 ko4drObjectIdT oid)
-{
-    assert(!ht->case_insensitive);
-    if (!name || !*name)
-        return -1;
-    uint32_t slot = hash % (uint32_t)ht->size;
-    if (find_in_chain(ht, slot, name))
-        return -2;
-    return insert_bucket(ht, slot, name, oid);
-}
-
-const dravik_hash_bucket *dravik_hash_find_hashed(const dravik_hash_table *ht, const char *name,
-                                                  size_t len, uint32_t hash)
-{
-    assert(!ht->case_insensitive);
-    for (const dravik_hash_bucket *b = ht->table[hash % (uint32_t)ht->size]; b; b = b->next)
-        if (std::memcmp(b->name, name, len) == 0 && b->name[len] == '\0')
-            return b;
-    return nullptr;
 }
 
 extern "C" void dravik_hash_lookup(const dravik_hash_table *ht, const char *name,

@@ -25,16 +25,6 @@ namespace dravik {
 
 namespace {
 
-/* The most entries one array may hold: the allocator takes a 32-bit byte
- * count. */
-constexpr int64_t kMaxEntries = INT32_MAX / (int64_t)sizeof(double);
-
-/* Which template types a table of some group types names, tried in order. */
-struct TemplateRow {
-    std::array<const char *, 3> templates; /* unused slots are null */
-    std::vector<const char *> tables;
-};
-
 const TemplateRow kTemplateRows[] = {
     {{"lu_table_template", "poly_template"},
      {"cell_rise",
@@ -82,6 +72,16 @@ const TemplateRow kTemplateRows[] = {
      {"rise_power", "fall_power", "power", "internal_power"}},
     {{"em_lut_template"}, {"em_max_toggle_rate"}},
 };
+
+} // namespace
+
+std::span<const TemplateRow> template_rows() { return kTemplateRows; }
+
+namespace {
+
+/* The most entries one array may hold: the allocator takes a 32-bit byte
+ * count. */
+constexpr int64_t kMaxEntries = INT32_MAX / (int64_t)sizeof(double);
 
 /* The template row of a group type number, or null for a type without
  * templates. The table by number is built from kTemplateRows on first use. */

@@ -7,7 +7,10 @@
 #define DRAVIK_VALUES_VALUE_DATA_H
 
 #include <cstdint>
+#include <array>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "dravik_alloc.h"
 #include "ko4dr_dravik.h"
@@ -22,6 +25,14 @@ constexpr int32_t kMaxAxes = 7;
 /* The attribute names of the axes, index_1 first. */
 inline constexpr const char *kIndexNames[kMaxAxes] = {"index_1", "index_2", "index_3", "index_4",
                                                       "index_5", "index_6", "index_7"};
+
+/* Which template types the tables of some group types name, tried in
+ * order; the rows of the extraction's template lookup. */
+struct TemplateRow {
+    std::array<const char *, 3> templates; /* unused slots are null */
+    std::vector<const char *> tables;
+};
+std::span<const TemplateRow> template_rows();
 
 /* The slot of values in what table_attrs finds, after index_1 ... index_7. */
 constexpr int32_t kValuesSlot = kMaxAxes;

@@ -11,6 +11,7 @@
 #include "groups_support.h"
 #include "ko4dr_dravik.h"
 #include "messages.h"
+#include "special_names.h"
 #include "names.h"
 #include "records.h"
 
@@ -119,8 +120,7 @@ TEST_F(Attrs, RepeatedNamesOnlyForTheSixListedOnes)
     EXPECT_TRUE(is_null(complex("area"))); // whatever the type
     messages().clear();
 
-    for (const char *name :
-         {"define_group", "curve_y", "library_features", "vector", "power_rail", "voltage_map"}) {
+    for (const char *name : dravik::kRepeatableAttrNames) {
         ko4drAttrIdT first = complex(name);
         ko4drAttrIdT second = complex(name);
         EXPECT_EQ(err, KO4DR_NO_ERROR) << name;

@@ -9,6 +9,7 @@
 #include "groups_support.h"
 #include "ko4dr_dravik.h"
 #include "messages.h"
+#include "special_names.h"
 #include "names.h"
 #include "records.h"
 
@@ -172,7 +173,7 @@ TEST_F(Groups, TableTypesShareKeysAndTheFirstStaysFindable)
 {
     ko4drGroupIdT lib = top("lib");
     ko4drGroupIdT timing = child(lib, nullptr, "timing");
-    for (const char *type : {"cell_rise", "rise_power", "internal_power", "em_max_toggle_rate"}) {
+    for (const char *type : dravik::kKeySharingTypes) {
         ko4drGroupIdT a = child(timing, "tmpl", type);
         ko4drGroupIdT b = child(timing, "tmpl", type);
         EXPECT_EQ(err, KO4DR_NO_ERROR) << type;

@@ -51,8 +51,8 @@ TEST(DefaultHandler, PrintsOneLinePerSeverity)
     } cases[] = {
         {0, KO4DR_NO_ERROR, "a note", "NOTE: a note\n"},
         {1, KO4DR_NO_ERROR, "careful", "WARNING: careful\n"},
-        {2, KO4DR_OBJECT_NAME_IN_USE, "ko4drGroupAddName:",
-         "ERROR: ko4drGroupAddName: (Object Name Already Being Used.)\n"},
+        {2, KO4DR_OBJECT_NAME_IN_USE,
+         "ko4drGroupAddName:", "ERROR: ko4drGroupAddName: (Object Name Already Being Used.)\n"},
         {2, KO4DR_INVALID_NAME, nullptr, "ERROR: Invalid Name\n"},
         {0, KO4DR_OBJECT_NOT_FOUND, nullptr, "NOTE: Object Not Found\n"},
         {7, KO4DR_INVALID_NAME, "ignored", ""},
@@ -97,7 +97,19 @@ TEST(Session, SecondInitOnAnOpenStoreStartsAfresh)
 {
     ko4drErrorT err;
     ko4drPIInit(&err);
+    ko4drGroupIdT old = ko4drPICreateGroup("lib", "library", &err);
+    ko4drGroupCreateAttr(old, "a", KO4DR_SIMPLE, &err);
     ko4drPIInit(&err);
+    EXPECT_EQ(err, KO4DR_NO_ERROR);
+    // The old tree is gone: no top-level group, its name free again, its
+    // handle refused.
+    ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
+    EXPECT_EQ(ko4drIterNextGroup(tops, &err).v2, nullptr);
+    ko4drIterQuit(tops, &err);
+    EXPECT_EQ(ko4drPIFindGroupByName("lib", "library", &err).v2, nullptr);
+    EXPECT_EQ(err, KO4DR_OBJECT_NOT_FOUND);
+    EXPECT_EQ(ko4drGroupGetGroupType(old, &err), nullptr);
+    ko4drPICreateGroup("lib", "library", &err);
     EXPECT_EQ(err, KO4DR_NO_ERROR);
     ko4drPIQuit(&err);
     EXPECT_EQ(err, KO4DR_NO_ERROR);
@@ -145,9 +157,34 @@ TEST(Session, NullHandlerDropsReports)
     ko4drPISetMessageHandler(nullptr, &err);
     EXPECT_EQ(ko4drPIGetMessageHandler(&err), nullptr);
     testing::internal::CaptureStdout();
-    ko4drPIQuit(&err); // nothing to report, and no call through null
+    // Reports that the default handler would print: a refused call in debug
+    // mode, a check's notes and the warnings of an iterator never quit.
+    ko4drPISetDebugMode(&err);
+    ko4drGroupAddName(ko4drPIGetNullId(&err), "x", &err);
+    EXPECT_EQ(err, KO4DR_INVALID_OBJECTTYPE);
+    ko4drPIUnSetDebugMode(&err);
+    ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+    ko4drCheckDravikLibrary(lib, &err);
+    ko4drNamesIdT leaked = ko4drGroupGetNames(lib, &err);
+    ko4drPIQuit(&err); // no call through null
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(err, KO4DR_NO_ERROR);
+
+    // The same with the default handler prints them all.
+    ko4drPIInit(&err);
+    testing::internal::CaptureStdout();
+    ko4drPISetDebugMode(&err);
+    ko4drGroupAddName(ko4drPIGetNullId(&err), "x", &err);
+    ko4drPIUnSetDebugMode(&err);
+    ko4drNamesIdT leaked_again = ko4drGroupGetNames(ko4drPICreateGroup("l", "library", &err), &err);
+    ko4drPIQuit(&err);
+    std::string printed = testing::internal::GetCapturedStdout();
+    ko4drIterQuit(leaked, &err); /* iterators outlive the store: the counts balance again */
+    ko4drIterQuit(leaked_again, &err);
+    EXPECT_NE(printed.find("ERROR: ko4drGroupAddName: (Invalid Object Type)\n"), std::string::npos)
+        << printed;
+    // (the counters are never reset: the first session's leak is counted too)
+    EXPECT_NE(printed.find("WARNING: ko4drPIQuit: GetNames called "), std::string::npos) << printed;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // every standard-error message, and indexing with NaN for indexes outside
 // the table.
 #include "check_support.h"
+#include "value_data.h"
 
 #include <cmath>
 #include <memory>
@@ -237,62 +238,16 @@ TEST_F(ValueDataTest, BuildsRecordsAndReportsOnStandardError)
 // in the order given: with templates of the row's types from position i
 // on (all named t, the one at position j with j + 1 breakpoints), every
 // table of the row takes the one at position i.
-struct TemplateRow {
-    std::vector<const char *> templates;
-    std::vector<const char *> tables;
-};
-
-const TemplateRow kTemplateRows[] = {
-    {{"lu_table_template", "poly_template"},
-     {"cell_rise",
-      "cell_fall",
-      "rise_transition",
-      "fall_transition",
-      "rise_propagation",
-      "fall_propagation",
-      "rise_constraint",
-      "fall_constraint",
-      "rise_transition_degradation",
-      "fall_transition_degradation",
-      "retaining_rise",
-      "retaining_fall",
-      "retain_rise_slew",
-      "retain_fall_slew",
-      "receiver_capacitance1_rise",
-      "receiver_capacitance1_fall",
-      "receiver_capacitance2_rise",
-      "receiver_capacitance2_fall",
-      "va_fall_constraint",
-      "va_rise_constraint",
-      "va_receiver_capacitance1_rise",
-      "va_receiver_capacitance1_fall",
-      "va_receiver_capacitance2_rise",
-      "va_receiver_capacitance2_fall",
-      "normalized_driver_waveform",
-      "dc_current"}},
-    {{"iv_lut_template", "poly_template"},
-     {"steady_state_current_low", "steady_state_current_high"}},
-    {{"propagation_lut_template", "poly_template"},
-     {"propagated_noise_width_low", "propagated_noise_width_high",
-      "propagated_noise_width_below_low", "propagated_noise_width_above_high",
-      "propagated_noise_peak_time_ratio_low", "propagated_noise_peak_time_ratio_high",
-      "propagated_noise_peak_time_ratio_below_low", "propagated_noise_peak_time_ratio_above_high",
-      "propagated_noise_height_low", "propagated_noise_height_high",
-      "propagated_noise_height_below_low", "propagated_noise_height_above_high"}},
-    {{"noise_lut_template", "poly_template"},
-     {"noise_immunity_low", "noise_immunity_high", "noise_immunity_below_low",
-      "noise_immunity_above_high"}},
-    {{"output_current_template", "pg_current_template", "lu_table_template"}, {"vector"}},
-    {{"maxtrans_lut_template"}, {"max_trans"}},
-    {{"maxcap_lut_template"}, {"max_cap"}},
-    {{"power_lut_template", "power_poly_template"},
-     {"rise_power", "fall_power", "power", "internal_power"}},
-    {{"em_lut_template"}, {"em_max_toggle_rate"}},
-};
-
 TEST_F(ValueDataTest, FindsTemplatesByGroupTypeInOrder)
 {
-    for (const TemplateRow &row : kTemplateRows) {
+    for (const dravik::TemplateRow &full : dravik::template_rows()) {
+        struct {
+            std::vector<const char *> templates;
+            const std::vector<const char *> &tables;
+        } row{{}, full.tables};
+        for (const char *t : full.templates)
+            if (t)
+                row.templates.push_back(t);
         for (size_t i = 0; i < row.templates.size(); i++) {
             SCOPED_TRACE(std::string(row.tables[0]) + " with " + row.templates[i]);
             std::string text = "library (x) {\n";
