@@ -43,14 +43,12 @@ void check_bounds(const Subject &a, const Constraint *c, V value, const char *be
     if (!c)
         return;
     if (c->greater_specd && (double)value < (double)c->greater_than) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, below, a.at.file(), a.at.line(),
-                     a.name, value, c->greater_than);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, below, a.at.file(), a.at.line(), a.name, value,
+                      c->greater_than);
     }
     if (c->less_specd && (double)value > (double)c->less_than) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, above, a.at.file(), a.at.line(),
-                     a.name, value, c->less_than);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, above, a.at.file(), a.at.line(), a.name, value,
+                      c->less_than);
     }
 }
 
@@ -107,11 +105,10 @@ void check_string_value(const Subject &a, const dravsynt_attribute_info *x, cons
         const char *end;
         bool whole = scan_double(s, limit, &v, &end) && end == limit;
         if (!whole && !is_numeric_expression_text(s)) {
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                         "%s:%d, Attribute %s should be an integer or float Attribute, but is a "
-                         "string (%s) instead.",
-                         a.at.file(), a.at.line(), a.name, s);
-            check_count();
+            check_problem(KO4DR_SYNTAX_ERROR,
+                          "%s:%d, Attribute %s should be an integer or float Attribute, but is a "
+                          "string (%s) instead.",
+                          a.at.file(), a.at.line(), a.name, s);
         }
         return;
     }
@@ -207,9 +204,8 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
             return true;
         }
         auto bad = [&](const char *format) {
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(),
-                         number, a.name, v.s ? v.s : "");
-            check_count();
+            check_problem(KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(), number, a.name,
+                          v.s ? v.s : "");
         };
         switch (arg->type) {
         case SYNTAX_ATTRTYPE_COMPLEX_UNKNOWN:
@@ -284,8 +280,7 @@ void check_define_cell_area(ko4drAttrIdT attr)
         problem = "%s:%d: The 'define_cell_area' attribute is an empty string.";
     if (problem) {
         Where at = where(attr);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, problem, at.file, at.line);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, problem, at.file, at.line);
         return;
     }
     register_cell_area_define(first.s);

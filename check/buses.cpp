@@ -159,9 +159,7 @@ void report_width_mismatch(ko4drAttrIdT next_state, const char *format, int32_t 
                            const char *name, int line, int32_t width)
 {
     Where at = where(next_state);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, format, at.file, at.line, bank_width,
-                 name, line, width);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR, format, at.file, at.line, bank_width, name, line, width);
 }
 
 } // namespace
@@ -176,10 +174,9 @@ void check_bus_type(ko4drGroupIdT bus)
     ko4drAttrIdT bus_type = find_attr(bus, "bus_type");
     if (is_null(bus_type)) {
         Where at = where(bus);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The 'bus_type' attribute is missing in bus '%s'.", at.file, at.line,
-                     text_or_empty(group_first_name(bus)));
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "%s:%d, The 'bus_type' attribute is missing in bus '%s'.", at.file, at.line,
+                      text_or_empty(group_first_name(bus)));
         return;
     }
     if (simple_value_type(bus_type) != KO4DR_STRING)
@@ -188,18 +185,16 @@ void check_bus_type(ko4drGroupIdT bus)
     const char *text = ko4drSimpleAttrGetStringValue(bus_type, &err);
     Where at = where(bus_type);
     if (!text || !*text) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "%s:%d, The 'bus_type' attribute is an empty string.", at.file, at.line);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'bus_type' attribute is an empty string.",
+                      at.file, at.line);
         return;
     }
     if (!is_null(find_type_group(containing_cell(bus), bus, text)))
         return;
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "%s:%d, The 'bus_type' references the type '%s', which cannot be found in the "
-                 "containing cell or library.",
-                 at.file, at.line, text);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR,
+                  "%s:%d, The 'bus_type' references the type '%s', which cannot be found in the "
+                  "containing cell or library.",
+                  at.file, at.line, text);
 }
 
 /* Reports a bundle whose members attribute is not its first attribute, or
@@ -268,11 +263,11 @@ void check_ff_bank_next_state(ko4drGroupIdT ff_bank)
     int32_t bank_width = third ? leading_integer(third) : 0;
     if (bank_width == 0) {
         Where at = where(ff_bank);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, Could not retrieve ff_bank width from file, or it has value 0. Cannot "
-                     "make bus width correspondence checks.",
-                     at.file, at.line);
-        check_count();
+        check_problem(
+            KO4DR_SEMANTIC_ERROR,
+            "%s:%d, Could not retrieve ff_bank width from file, or it has value 0. Cannot "
+            "make bus width correspondence checks.",
+            at.file, at.line);
         return;
     }
     ko4drAttrIdT next_state = find_attr(ff_bank, "next_state");
@@ -296,19 +291,17 @@ void check_ff_bank_next_state(ko4drGroupIdT ff_bank)
     }
     Where at = where(next_state);
     if (!is_string) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The 'next_state' attribute is not of string type. Cannot make bus "
-                     "width correspondence checks.",
-                     at.file, at.line);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "%s:%d, The 'next_state' attribute is not of string type. Cannot make bus "
+                      "width correspondence checks.",
+                      at.file, at.line);
         return;
     }
     if (!text || !*text) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The 'next_state' attribute is an empty string. Cannot make bus "
-                     "width correspondence checks.",
-                     at.file, at.line);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "%s:%d, The 'next_state' attribute is an empty string. Cannot make bus "
+                      "width correspondence checks.",
+                      at.file, at.line);
         return;
     }
     ko4drGroupIdT cell = containing_cell(ff_bank);
@@ -345,11 +338,10 @@ void check_ff_bank_width(ko4drGroupIdT cell, const char *next_state, int32_t ban
             int32_t width = get_bundle_width(cell, name);
             if (width == -1) {
                 Where at = where(bundle);
-                check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                             "%s:%d, The 'members' attribute was not found in the bundle. Cannot "
-                             "make bus width correspondence checks.",
-                             at.file, at.line);
-                check_count();
+                check_problem(KO4DR_SEMANTIC_ERROR,
+                              "%s:%d, The 'members' attribute was not found in the bundle. Cannot "
+                              "make bus width correspondence checks.",
+                              at.file, at.line);
             } else if (width != bank_width) {
                 report_width_mismatch(next_state_attr,
                                       "%s:%d, This ff_bank, with width %d, does not match the "
@@ -369,22 +361,20 @@ void check_ff_bank_width(ko4drGroupIdT cell, const char *next_state, int32_t ban
                                 : get_bundle_width(cell, group_name);
             if (width != bank_width) {
                 Where at = where(next_state_attr);
-                check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                             "%s:%d, This ff_bank, with width %d, does not match the referenced "
-                             "bus %s with function %s (line %d), whose width is %d",
-                             at.file, at.line, bank_width, group_name, name,
-                             where(by_function).line, width);
-                check_count();
+                check_problem(KO4DR_SEMANTIC_ERROR,
+                              "%s:%d, This ff_bank, with width %d, does not match the referenced "
+                              "bus %s with function %s (line %d), whose width is %d",
+                              at.file, at.line, bank_width, group_name, name,
+                              where(by_function).line, width);
             }
             continue;
         }
         if (is_null(find_pin_by_name(cell, name))) {
             Where at = where(next_state_attr);
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                         "%s:%d, This ff_bank, with width %d, references the object %s, which I "
-                         "cannot find.",
-                         at.file, at.line, bank_width, name);
-            check_count();
+            check_problem(KO4DR_SEMANTIC_ERROR,
+                          "%s:%d, This ff_bank, with width %d, references the object %s, which I "
+                          "cannot find.",
+                          at.file, at.line, bank_width, name);
         }
     }
 }

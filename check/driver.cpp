@@ -52,18 +52,16 @@ Setting library_technology(ko4drGroupIdT library)
         bool found = false;
         for_each_value(t.attr, [&](const Value &v, int32_t) {
             if (v.type == KO4DR_BOOLEAN || v.type == KO4DR_INT32 || v.type == KO4DR_FLOAT32) {
-                check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                             "The technology attribute at %s:%d should only have one string "
-                             "value; More than one, or non-string attributes detected!",
-                             t.at.file, t.at.line);
-                check_count();
+                check_problem(KO4DR_SYNTAX_ERROR,
+                              "The technology attribute at %s:%d should only have one string "
+                              "value; More than one, or non-string attributes detected!",
+                              t.at.file, t.at.line);
             } else if (v.type == KO4DR_STRING) {
                 t.text = v.s ? v.s : "";
                 if (found) {
-                    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                                 "Found a string argument, but it was not the first and only "
-                                 "argument of technology!");
-                    check_count();
+                    check_problem(KO4DR_SYNTAX_ERROR,
+                                  "Found a string argument, but it was not the first and only "
+                                  "argument of technology!");
                 }
                 found = true;
             }
@@ -73,19 +71,17 @@ Setting library_technology(ko4drGroupIdT library)
             check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR, "The technology %s was specified.",
                          t.text.c_str());
         } else {
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                         "The technology attribute at %s:%d should only have one string value; "
-                         "No string value was  detected!",
-                         t.at.file, t.at.line);
-            check_count();
+            check_problem(KO4DR_SYNTAX_ERROR,
+                          "The technology attribute at %s:%d should only have one string value; "
+                          "No string value was  detected!",
+                          t.at.file, t.at.line);
         }
         return t;
     }
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                 "The technology attribute specified at %s:%d is a simple attribute and should "
-                 "be a complex attribute!",
-                 t.at.file, t.at.line);
-    check_count();
+    check_problem(KO4DR_SYNTAX_ERROR,
+                  "The technology attribute specified at %s:%d is a simple attribute and should "
+                  "be a complex attribute!",
+                  t.at.file, t.at.line);
     ko4drErrorT err;
     switch (simple_value_type(t.attr)) {
     case KO4DR_STRING: {
@@ -97,10 +93,9 @@ Setting library_technology(ko4drGroupIdT library)
     case KO4DR_INT32:
     case KO4DR_FLOAT32:
     case KO4DR_EXPR:
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "Not only is the technology attribute type wrong, so is the value type! It "
-                     "should be a string, but there's a value of some other type here!");
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR,
+                      "Not only is the technology attribute type wrong, so is the value type! It "
+                      "should be a string, but there's a value of some other type here!");
         break;
     default: break;
     }
@@ -189,19 +184,17 @@ void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_const
     case SYNTAX_GNAME_ONE_OR_MORE:
         if (n == 0) {
             Where at = where(group);
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                         "%s:%d, The %s group in this context should have 1 or more names, but "
-                         "no names are there.",
-                         at.file, at.line, type);
-            check_count();
+            check_problem(KO4DR_SYNTAX_ERROR,
+                          "%s:%d, The %s group in this context should have 1 or more names, but "
+                          "no names are there.",
+                          at.file, at.line, type);
         }
         return;
     }
     if (!format)
         return;
     Where at = where(group);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, format, at.file, at.line, type, n);
-    check_count();
+    check_problem(KO4DR_SYNTAX_ERROR, format, at.file, at.line, type, n);
 }
 
 /* The name, allowed group types and value type of a define, and where
@@ -238,33 +231,28 @@ void check_defined_attribute(ko4drAttrIdT attr, const char *name, const char *gr
     Where at = where(attr);
     ko4drDefineIdT define = ko4drPIFindDefineByName(name, &err);
     if (is_null(define)) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The %s attribute is not allowed in the %s group in this context.",
-                     at.file, at.line, name, group_type);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "%s:%d, The %s attribute is not allowed in the %s group in this context.",
+                      at.file, at.line, name, group_type);
         return;
     }
     DefineInfo d = define_info(define);
     if (!group_list_holds(d.allowed, group_type)) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "%s:%d, The %s attribute was defined to be used in the %s group, not the %s "
-                     "group.",
-                     at.file, at.line, name, d.allowed, group_type);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR,
+                      "%s:%d, The %s attribute was defined to be used in the %s group, not the %s "
+                      "group.",
+                      at.file, at.line, name, d.allowed, group_type);
     }
     if (is_complex(attr)) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "%s:%d, The %s attribute was defined and needs to used as a simple "
-                     "attribute.",
-                     at.file, at.line, name);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR,
+                      "%s:%d, The %s attribute was defined and needs to used as a simple "
+                      "attribute.",
+                      at.file, at.line, name);
         return;
     }
     ko4drValueTypeT v = simple_value_type(attr);
     auto mismatch = [&](const char *format) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, format, at.file, at.line, name,
-                     d.at.line, d.at.file);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, format, at.file, at.line, name, d.at.line, d.at.file);
     };
     if (d.type == KO4DR_STRING && v != KO4DR_STRING && !is_string_expression(attr))
         mismatch("%s:%d, The %s attribute should be of type String.(See the define at line %d "
@@ -288,10 +276,9 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     Where at = where(sub);
     ko4drDefineIdT define = ko4drPIFindDefineByName(sub_type, &err);
     if (is_null(define)) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The %s group is not allowed in the %s group in this context.", at.file,
-                     at.line, sub_type, group_type);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "%s:%d, The %s group is not allowed in the %s group in this context.",
+                      at.file, at.line, sub_type, group_type);
         return;
     }
     DefineInfo d = define_info(define);
@@ -300,22 +287,20 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     if (group_define) {
         const char *first = group_first_name(sub);
         if (!first || !*first) {
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                         "%s:%d, The %s group (a user defined group) should have a name "
-                         "associated with it .",
-                         at.file, at.line, sub_type);
-            check_count();
+            check_problem(KO4DR_SEMANTIC_ERROR,
+                          "%s:%d, The %s group (a user defined group) should have a name "
+                          "associated with it .",
+                          at.file, at.line, sub_type);
         }
     }
     if (allowed_here || !group_define) {
         check_group_syntax(sub, nullptr);
         return;
     }
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "%s:%d, The %s group is allowed in the %s group, but not allowed in the %s "
-                 "group in this case.",
-                 at.file, at.line, sub_type, d.allowed, group_type);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR,
+                  "%s:%d, The %s group is allowed in the %s group, but not allowed in the %s "
+                  "group in this case.",
+                  at.file, at.line, sub_type, d.allowed, group_type);
 }
 
 } // namespace
@@ -373,12 +358,11 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     Setting delay_model = library_delay_model(library);
     if (!is_null(technology.attr) && !is_null(delay_model.attr) && technology.at.line > 0 &&
         delay_model.at.line > 0 && delay_model.at.line < technology.at.line) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "The delay_model should be declared after the technology, but is not. Check "
-                     "lines %s:%d and %s:%d.",
-                     technology.at.file, technology.at.line, delay_model.at.file,
-                     delay_model.at.line);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR,
+                      "The delay_model should be declared after the technology, but is not. Check "
+                      "lines %s:%d and %s:%d.",
+                      technology.at.file, technology.at.line, delay_model.at.file,
+                      delay_model.at.line);
     }
 
     const dravsynt_technology *tables =

@@ -95,11 +95,10 @@ void check_direction_conflicts(ko4drGroupIdT group)
         check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
                      "%s:%d, The group '%s' has the direction attribute (line %d) '%s', but",
                      at.file, at.line, name, direction_line, text);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "                  the pin '%s' has the conflicting direction attribute "
-                     "'%s'.",
-                     text_or_empty(group_first_name(pin)), pin_text);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "                  the pin '%s' has the conflicting direction attribute "
+                      "'%s'.",
+                      text_or_empty(group_first_name(pin)), pin_text);
         return true;
     });
 }
@@ -125,8 +124,7 @@ void check_driver_types(ko4drGroupIdT pin)
     Where at = where(driver_type);
     for (const ForbiddenPair &pair : kForbiddenPairs) {
         if (has[pair.first] && has[pair.second]) {
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, pair.format, at.file, at.line);
-            check_count();
+            check_problem(KO4DR_SEMANTIC_ERROR, pair.format, at.file, at.line);
         }
     }
     if (!has[kOpenSource] && !has[kOpenDrain])
@@ -136,14 +134,13 @@ void check_driver_types(ko4drGroupIdT pin)
     if (!direction_text || std::strcmp(direction_text, "input") != 0)
         return;
     Where dir_at = where(direction);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 has[kOpenSource]
-                     ? "%s:%d, The 'open_source' driver_type (line %d) cannot be specified on an "
-                       "input pin"
-                     : "%s:%d, The 'open_drain' driver_type (line %d) cannot be specified on an "
-                       "input pin",
-                 dir_at.file, dir_at.line, at.line);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR,
+                  has[kOpenSource]
+                      ? "%s:%d, The 'open_source' driver_type (line %d) cannot be specified on an "
+                        "input pin"
+                      : "%s:%d, The 'open_drain' driver_type (line %d) cannot be specified on an "
+                        "input pin",
+                  dir_at.file, dir_at.line, at.line);
 }
 
 /* When a cell's interface_timing is true, reports each direct ff sub-group
@@ -181,8 +178,7 @@ void check_interface_timing(ko4drGroupIdT cell)
                      "%s:%d, The cell '%s' has the interface_timing attribute (line %d), but is "
                      "not a black box.",
                      at.file, at.line, name, line);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, "%s", second);
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR, "%s", second);
         return true;
     });
 }

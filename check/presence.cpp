@@ -104,8 +104,7 @@ const RetentionCompanion kRetentionCompanions[] = {
 void report_at(const char *format, ko4drObjectIdT object)
 {
     Where at = where(object);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, format, at.file, at.line);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR, format, at.file, at.line);
 }
 
 /* Reports one problem located at two objects with the given severity and
@@ -163,11 +162,10 @@ void check_clear_preset(ko4drGroupIdT group)
     ko4drErrorT err;
     const char *type = ko4drGroupGetGroupType(group, &err);
     Where at = where(group);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "%s:%d, Group %s, with both 'clear', and 'preset' attributes,\nrequires "
-                 "'clear_preset_var1' and/or 'clear_preset_var2' attributes.",
-                 at.file, at.line, type ? type : "");
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR,
+                  "%s:%d, Group %s, with both 'clear', and 'preset' attributes,\nrequires "
+                  "'clear_preset_var1' and/or 'clear_preset_var2' attributes.",
+                  at.file, at.line, type ? type : "");
 }
 
 /* Reports each level-shifter attribute of a cell that has no

@@ -123,8 +123,7 @@ void check_scalar_table(const Reference &r)
               "                  with a number in it, but what is there is not a string.";
     }
     report_lead(r, KO4DR_SEMANTIC_ERROR, lead);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, "%s", why);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR, "%s", why);
 }
 
 /* The first two lines of a problem with the rows of a two- or three-axis
@@ -183,18 +182,16 @@ void check_row_table(const Reference &r, const TemplateKinds &kinds, const ko4dr
     for_each_value(values, [&](const Value &v, int32_t number) {
         if (v.type != KO4DR_STRING) {
             report_row_lead(r, rows, per_row);
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                         "                  but in the group's values attribute (ending at line "
-                         "%d) value #%d is not a string.",
-                         line, number);
-            check_count();
+            check_problem(KO4DR_SEMANTIC_ERROR,
+                          "                  but in the group's values attribute (ending at line "
+                          "%d) value #%d is not a string.",
+                          line, number);
         } else if (int32_t c = count_numbers_in_text(v.s); c != per_row) {
             report_row_lead(r, rows, per_row);
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                         "                  but in the group's values attribute (ending at line "
-                         "%d) value #%d has %d numbers.",
-                         line, number, c);
-            check_count();
+            check_problem(KO4DR_SEMANTIC_ERROR,
+                          "                  but in the group's values attribute (ending at line "
+                          "%d) value #%d has %d numbers.",
+                          line, number, c);
         }
         return true;
     });
@@ -212,9 +209,8 @@ void check_single_row_table(const Reference &r, const TemplateKinds &kinds, ko4d
     if (count_complex_values(values) != 1) {
         report_lead(r, KO4DR_SEMANTIC_ERROR,
                     "%s:%d, %s references template %s, and only index_1 is defined, but");
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "                  the group has more than one value item....");
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "                  the group has more than one value item....");
         return;
     }
     int32_t n1;
@@ -321,9 +317,8 @@ void check_template_reference(ko4drGroupIdT table, const TemplateKinds &kinds)
         report_lead(r, KO4DR_SEMANTIC_ERROR,
                     "%s:%d, %s references template %s, and index_2 was defined, but index_1 could "
                     "not be found");
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "                 in the group or the template (line %d).", line_of(tmpl));
-        check_count();
+        check_problem(KO4DR_SEMANTIC_ERROR,
+                      "                 in the group or the template (line %d).", line_of(tmpl));
     }
 }
 
@@ -380,9 +375,7 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
         problem = "%s:%d, The '%s' attribute is an empty string.";
     if (problem) {
         Where at = where(attr);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, problem, at.file, at.line,
-                     attr_name);
-        check_count();
+        check_problem(KO4DR_SYNTAX_ERROR, problem, at.file, at.line, attr_name);
         return;
     }
 
@@ -396,11 +389,11 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
     for (const char *p = v.s; scan_double(p, limit, &value, &end); p = end + 1) {
         if (value < 0) {
             Where at = where(attr);
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                         "%s:%d, The '%s' attribute contains the negative value '%g'. The template "
-                         "'%s' is therefore invalid.",
-                         at.file, at.line, attr_name, value, name ? name : "");
-            check_count();
+            check_problem(
+                KO4DR_SEMANTIC_ERROR,
+                "%s:%d, The '%s' attribute contains the negative value '%g'. The template "
+                "'%s' is therefore invalid.",
+                at.file, at.line, attr_name, value, name ? name : "");
             invalid = true;
         }
         if (end == limit)
@@ -453,11 +446,10 @@ bool nom_voltage_mismatch(ko4drGroupIdT tmpl)
         !simple_float(nom, &nom_voltage) || voltage == nom_voltage)
         return false;
     Where at = where(nom);
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "%s:%d, The library nom_voltage (%g) doesn't match the voltage (%g) in the "
-                 "operating_conditions(%s).",
-                 at.file, at.line, nom_voltage, voltage, conditions);
-    check_count();
+    check_problem(KO4DR_SEMANTIC_ERROR,
+                  "%s:%d, The library nom_voltage (%g) doesn't match the voltage (%g) in the "
+                  "operating_conditions(%s).",
+                  at.file, at.line, nom_voltage, voltage, conditions);
     return true;
 }
 

@@ -79,9 +79,7 @@ TEST_F(DispatchTest, InternalPowerIsHeldToItsTemplateOnlyWithATable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.body);
-        ko4drPIQuit(&err);
-        ko4drPIInit(&err);
-        ko4drPISetMessageHandler(record_message, &err);
+        reopen();
         ASSERT_EQ(read(head + c.body + "    }\n  }\n}\n"), KO4DR_NO_ERROR);
         check();
         EXPECT_EQ(problems(), c.problems);

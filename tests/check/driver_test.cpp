@@ -130,9 +130,7 @@ TEST_F(DriverTest, ChoosesTablesFromTechnologyAndDelayModel)
 {
     for (const TableChoice &c : kTableChoices) {
         SCOPED_TRACE(c.label);
-        ko4drPIQuit(&err);
-        ko4drPIInit(&err);
-        ko4drPISetMessageHandler(record_message, &err);
+        reopen();
         ASSERT_EQ(read(std::string("library (x) {\n") + c.head + "}\n"), KO4DR_NO_ERROR);
         EXPECT_EQ(check(), c.result);
         EXPECT_EQ(messages(), c.reports);
@@ -292,9 +290,7 @@ TEST_F(DriverTest, WalkChecksNamesAttributesAndGroups)
 {
     for (const WalkCase &c : kWalkCases) {
         SCOPED_TRACE(c.label);
-        ko4drPIQuit(&err);
-        ko4drPIInit(&err);
-        ko4drPISetMessageHandler(record_message, &err);
+        reopen();
         ASSERT_EQ(read(std::string(kHead) + c.body + "}\n"), KO4DR_NO_ERROR);
         testing::internal::CaptureStdout();
         ko4drErrorT result = check();

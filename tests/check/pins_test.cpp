@@ -11,32 +11,7 @@ namespace {
 using Reports = std::vector<Message>;
 using Rule = void (*)(ko4drGroupIdT);
 
-// One rule run on one group of a library text.
-struct RuleCase {
-    const char *label;
-    std::string text; // the whole library; lines are numbered from 1
-    Rule rule;
-    const char *path; // the group the rule runs on
-    Reports reports;  // every report, in order
-    int count;
-};
-
-class PinRules : public CheckTest {
-protected:
-    // Reads each case's text into a fresh store and runs its rule.
-    void run_cases(const std::vector<RuleCase> &cases)
-    {
-        for (const RuleCase &c : cases) {
-            SCOPED_TRACE(c.label);
-            ko4drPIQuit(&err);
-            ko4drPIInit(&err);
-            ko4drPISetMessageHandler(record_message, &err);
-            ASSERT_EQ(read(c.text), KO4DR_NO_ERROR);
-            EXPECT_EQ(run_rule(c.rule, group(c.path)), c.count);
-            EXPECT_EQ(messages(), c.reports);
-        }
-    }
-};
+class PinRules : public CheckTest {};
 
 const char *const kBusLib = R"(library (x) {
   cell (C) {

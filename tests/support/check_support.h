@@ -51,8 +51,39 @@ inline Message semantic_error(const std::string &text)
     return {KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, text};
 }
 
+/* One rule run on one group of a library text. */
+struct RuleCase {
+    const char *label;
+    std::string text; /* the whole library; lines are numbered from 1 */
+    void (*rule)(ko4drGroupIdT);
+    const char *path;             /* the group the rule runs on */
+    std::vector<Message> reports; /* every report, in order */
+    int count;                    /* the problems it counts */
+};
+
 class CheckTest : public StoreTest {
 protected:
+    /* Closes the store and opens a fresh one with the recording handler. */
+    void reopen()
+    {
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        ko4drPISetMessageHandler(record_message, &err);
+        messages().clear();
+    }
+
+    /* Reads each case's text into a fresh store and runs its rule. */
+    void run_cases(const std::vector<RuleCase> &cases)
+    {
+        for (const RuleCase &c : cases) {
+            SCOPED_TRACE(c.label);
+            reopen();
+            ASSERT_EQ(read(c.text), KO4DR_NO_ERROR);
+            EXPECT_EQ(run_rule(c.rule, group(c.path)), c.count);
+            EXPECT_EQ(messages(), c.reports);
+        }
+    }
+
     void SetUp() override
     {
         StoreTest::SetUp();
