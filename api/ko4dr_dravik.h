@@ -354,6 +354,40 @@ KO4DR_API double dravik_get_element_at(const dravik_value_data *data, const int3
 /* Frees the record and everything it holds; a null record is ignored. */
 KO4DR_API void dravik_destroy_value_data(dravik_value_data *data);
 
+/* ---- What the library prints, and the progress of a read -------------- */
+
+/* Besides the message handler, the library prints some texts itself: the
+ * reader's warnings, include notices and stray bytes (standard output),
+ * its include and input errors (standard error), the allowed values after
+ * a check's value-list report (standard output), table extraction
+ * problems (standard error) and the allocator's failure message. A sink,
+ * when set, receives each such text instead, with the stream it was meant
+ * for (1 standard output, 2 standard error) and the context given here. */
+typedef void (*dravik_print_sink)(int stream, const char *text, void *context);
+
+/* Installs sink (null: print on the streams again) and returns the one it
+ * replaces. */
+KO4DR_API dravik_print_sink dravik_set_print_sink(dravik_print_sink sink, void *context);
+
+/* Called while a file is read, after each block of its text: the bytes of
+ * the named top-level file read so far and its size (0 when unknown). */
+typedef void (*dravik_read_progress)(const char *file_name, uint64_t bytes_read,
+                                     uint64_t total_bytes, void *context);
+
+/* Installs progress (null: none) for the reads that follow and returns the
+ * one it replaces. */
+KO4DR_API dravik_read_progress dravik_set_read_progress(dravik_read_progress progress,
+                                                        void *context);
+
+/* ---- Exact floating values in written text ---------------------------- */
+
+/* While on, every floating value whose fixed written form (six decimals,
+ * or the forms certain attributes take) would not read back as the same
+ * double is written in the shortest form that does; values the fixed form
+ * represents exactly come out as before. Off by default. Returns the
+ * previous setting. */
+KO4DR_API int dravik_set_exact_floats(int on);
+
 #ifdef __cplusplus
 }
 #endif

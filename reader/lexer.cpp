@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "dravik_print.h"
 #include "lexer_state.h"
+#include "progress.h"
 
 namespace dravik::reader {
 
@@ -33,7 +34,10 @@ void stop_scanning(LexerStop reason)
 bool more(const char *&p)
 {
     switch (input_refill(sc.in, p)) {
-    case Refill::More: return true;
+    case Refill::More:
+        if (progress.hook && sc.depth == 0)
+            progress.hook(lexer.file_name, sc.in.bytes_read, progress.total, progress.context);
+        return true;
     case Refill::NoMemory: stop_scanning(LexerStop::OutOfMemory); return false;
     case Refill::Failed: stop_scanning(LexerStop::ReadFailed); return false;
     case Refill::End: break;

@@ -44,6 +44,7 @@ Refill input_attach(Input &in, FILE *f)
 {
     in.file = f;
     in.eof = f == nullptr;
+    in.bytes_read = 0;
     /* A buffer much larger than a block (left by a long token) is given
      * back, so one long token does not keep its memory for later reads. */
     if (in.buf && in.cap > 2 * input_block_size) {
@@ -72,6 +73,7 @@ Refill input_refill(Input &in, const char *&keep)
     std::memmove(in.buf, in.buf + keep_off, kept);
     size_t want = in.cap - kept; /* fill the buffer: at least half of it */
     size_t got = std::fread(in.buf + kept, 1, want, in.file);
+    in.bytes_read += got;
     if (got < want) {
         if (std::ferror(in.file)) {
             dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n");

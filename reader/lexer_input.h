@@ -4,6 +4,7 @@
 #define DRAVIK_READER_LEXER_INPUT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ struct Input {
     char *cur = nullptr; /* where scanning goes on */
     char *end = nullptr;
     bool eof = true; /* nothing more can be read from file */
+    uint64_t bytes_read = 0; /* bytes read from file so far */
 };
 
 enum class Refill { More, End, NoMemory, Failed };

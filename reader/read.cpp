@@ -12,6 +12,7 @@
 #include "internal.h"
 #include "dravik_print.h"
 #include "lexer_input.h"
+#include "progress.h"
 #include "reader_build.h"
 #include "reader_grammar.hpp"
 #include "reader_lexer.h"
@@ -52,6 +53,9 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
         return;
     }
     bool out_of_memory = false;
+    struct stat st;
+    reader::progress.total =
+        fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
     reader::lexer_start(f, file_name);
     try {
         dravik_reader_parse();
@@ -69,4 +73,17 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
         *err = KO4DR_SYNTAX_ERROR;
     if (out_of_memory)
         *err = KO4DR_INTERNAL_SYSTEM_ERROR;
+}
+
+namespace dravik::reader {
+Progress progress;
+} // namespace dravik::reader
+
+/* Installs the hook told of each block read from a top-level file. */
+extern "C" dravik_read_progress dravik_set_read_progress(dravik_read_progress hook, void *context)
+{
+    dravik_read_progress old = reader::progress.hook;
+    reader::progress.hook = hook;
+    reader::progress.context = context;
+    return old;
 }

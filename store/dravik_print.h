@@ -8,7 +8,8 @@
 
 enum dravik_stream { DRAVIK_STDOUT, DRAVIK_STDERR };
 
-/* Formats fmt with its arguments onto the stream. */
+/* Formats fmt with its arguments onto the stream, or hands the text to
+ * the caller's sink (dravik_set_print_sink) when one is installed. */
 void dravik_print(dravik_stream stream, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 /* Writes one byte onto the stream. */

@@ -8,10 +8,12 @@
 
 #include "messages.h"
 #include "read_support.h"
+#include "reader_lexer.h"
 
 namespace {
 
 using dravik_test::ReadTest;
+namespace reader = dravik::reader;
 
 class Read : public ReadTest {};
 
@@ -156,7 +158,8 @@ TEST_F(Read, TraceRecordsAFailedReadAndStaysOn)
 TEST_F(Read, ExpressionsStayWithTheirStoreAcrossReads)
 {
     ASSERT_EQ(read("library (a) { v : x * 2 ; }", "a.lib"), KO4DR_NO_ERROR);
-    ko4drExprT *first = ko4drSimpleAttrGetExprValue(ko4drGroupFindAttrByName(top(), "v", &err), &err);
+    ko4drExprT *first =
+        ko4drSimpleAttrGetExprValue(ko4drGroupFindAttrByName(top(), "v", &err), &err);
     ASSERT_NE(first, nullptr);
     /* another read into the same store leaves the first tree alone */
     ASSERT_EQ(read("library (b) { w : y + 1 ; }", "b.lib"), KO4DR_NO_ERROR);
@@ -168,6 +171,46 @@ TEST_F(Read, ExpressionsStayWithTheirStoreAcrossReads)
     ko4drPIInit(&err);
     ASSERT_EQ(read("library (c) { u : - z ; }", "c.lib"), KO4DR_NO_ERROR);
     EXPECT_EQ(dump(), "library(c)@1{u:[- string(z)]@1}");
+}
+
+TEST_F(Read, PrintSinkAndProgressHookReceiveWhatTheReaderTells)
+{
+    struct Seen {
+        std::vector<std::pair<int, std::string>> texts;
+        std::vector<uint64_t> bytes;
+        uint64_t total = 0;
+    } seen;
+    auto sink = [](int stream, const char *text, void *context) {
+        static_cast<Seen *>(context)->texts.emplace_back(stream, text);
+    };
+    auto progress = [](const char *, uint64_t bytes, uint64_t total, void *context) {
+        static_cast<Seen *>(context)->bytes.push_back(bytes);
+        static_cast<Seen *>(context)->total = total;
+    };
+    EXPECT_EQ(dravik_set_print_sink(sink, &seen), nullptr);
+    EXPECT_EQ(dravik_set_read_progress(progress, &seen), nullptr);
+    reader::lexer_set_block_size(64);
+    std::string text = "library (a) {\n include_file(missing.lib);\n";
+    for (int i = 0; i < 20; i++)
+        text += " v" + std::to_string(i) + " : 1 ;\n";
+    text += "}\n";
+    ko4drErrorT e = read(text, "p.lib");
+    reader::lexer_set_block_size(1 << 20);
+    EXPECT_EQ(dravik_set_print_sink(nullptr, nullptr), sink);
+    EXPECT_EQ(dravik_set_read_progress(nullptr, nullptr), progress);
+    EXPECT_EQ(e, KO4DR_NO_ERROR);
+    ASSERT_EQ(seen.texts.size(), 2u);
+    EXPECT_EQ(seen.texts[0],
+              (std::pair<int, std::string>{1, "       ... including file missing.lib\n"}));
+    EXPECT_EQ(seen.texts[1].first, 2);
+    EXPECT_EQ(seen.texts[1].second,
+              "******Error: Couldn't find the include file: missing.lib; ignoring the Include "
+              "directive!\n");
+    ASSERT_GT(seen.bytes.size(), 3u); /* one call per block */
+    EXPECT_EQ(seen.bytes.back(), text.size());
+    EXPECT_EQ(seen.total, text.size());
+    for (size_t i = 1; i < seen.bytes.size(); i++)
+        EXPECT_GT(seen.bytes[i], seen.bytes[i - 1]);
 }
 
 TEST_F(Read, DirectoriesAndFailingReadsEndTheReadNotTheProcess)
