@@ -45,14 +45,16 @@ if(DRAVIK_DESCRIPTIONS)
 
   # The keyword files become two perfect-hash lookups. -l compares lengths,
   # so a name is matched on exactly its len bytes; -F fills empty slots
-  # completely.
+  # completely. gperf runs beside its files and is given bare names, so the
+  # build directory's path appears neither in its command-line comment nor
+  # in its #line directives.
   find_program(GPERF_EXECUTABLE gperf REQUIRED)
   foreach(kind group attr)
     add_custom_command(
       OUTPUT ${gen}/${kind}_lookup.inc
       COMMAND ${GPERF_EXECUTABLE} -t -l -C -L ANSI-C -F ", 0" -N dravik_${kind}_entry
-              -H dravik_${kind}_name_hash --output-file=${gen}/${kind}_lookup.inc
-              ${gen}/${kind}_lookup
+              -H dravik_${kind}_name_hash --output-file=${kind}_lookup.inc ${kind}_lookup
+      WORKING_DIRECTORY ${gen}
       DEPENDS ${gen}/${kind}_lookup
       COMMENT "Generating the ${kind} name lookup"
       VERBATIM)
