@@ -327,16 +327,28 @@ TEST_F(RoundTrip, GeneratedHere)
     round_trip(path);
 }
 
-/* A generated library of realistic size, when the generator is at hand
- * (GENLIB names genlib.py; by default it is looked for beside the checkout). */
+/* A realistic library from the benchmark's generator, small enough to
+ * stay fast: every cell kind, buses and bundles, sequential groups, two-
+ * and three-axis tables with their own axes, output-current vectors. */
 TEST_F(RoundTrip, GeneratedLibrary)
+{
+    std::string path = file("generated.lib");
+    std::string cmd = "python3 '" DRAVIK_SOURCE_DIR "/bench/make_library.py' --cells 22 "
+                      "--table 4 --ccs 4 --samples 8 -o '" + path + "' 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    round_trip(path);
+}
+
+/* The same with the independent generator, as a cross-check, when it is at
+ * hand (GENLIB names it; by default it is looked for beside the checkout). */
+TEST_F(RoundTrip, LibraryOfTheIndependentGenerator)
 {
     const char *env = std::getenv("GENLIB");
     std::string genlib = env ? env : DRAVIK_SOURCE_DIR "/../shared/tools/genlib.py";
     if (access(genlib.c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no library generator at " << genlib;
-    std::string path = file("generated.lib");
-    std::string cmd = "python3 '" + genlib + "' --cells 40 --ccs -o '" + path + "' >/dev/null";
+        GTEST_SKIP() << "no independent library generator at " << genlib;
+    std::string path = file("independent.lib");
+    std::string cmd = "python3 '" + genlib + "' --cells 40 --ccs -o '" + path + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     round_trip(path);
 }
