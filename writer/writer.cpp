@@ -1,27 +1,25 @@
 /* The writer: writes a group of the object store, with everything below
- * it, as library text that the reader reads back. It reads the store only
+ * it, as library text that the reader reads back, and that gives the same
+ * text when what was read is written again. It reads the store only
  * through the interface functions. */
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <vector>
 
 #include "handles.h"
 #include "internal.h"
+#include "numbers.h"
 #include "tracer.h"
 
 namespace dravik {
 
 namespace {
 
-/* Number forms of the written text. Each gives exactly the text of the
- * printf conversion named after it. */
-enum class Form {
-    Fixed6,  /* "%1.6f" */
-    Exp6,    /* "%1.6e" and "%e" */
-    General, /* "%g" */
-};
+using writer::Form;
 
 /* Output of one write: text gathered in a large buffer and handed to the
  * file a block at a time. */
@@ -60,21 +58,16 @@ public:
         auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
         put(tmp, (size_t)(r.ptr - tmp));
     }
+    /* A floating value in form (exact when the switch is on); a value
+     * without a number text (NaN) as the string "nan". */
     void number(double v, Form form)
     {
-        char tmp[400]; /* "%1.6f" of the largest double needs 316 */
-        std::to_chars_result r;
-        switch (form) {
-        case Form::Fixed6:
-            r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 6);
-            break;
-        case Form::Exp6:
-            r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::scientific, 6);
-            break;
-        default: r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 6); break;
-        }
-        if (r.ec == std::errc())
-            put(tmp, (size_t)(r.ptr - tmp));
+        char tmp[writer::kNumberRoom];
+        size_t n = writer::float_text(tmp, v, form, writer::exact_floats);
+        if (n)
+            put(tmp, n);
+        else
+            quoted("nan");
     }
     void flush()
     {
@@ -94,8 +87,17 @@ bool is_ascii_alnum(unsigned char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-/* A group name needs quotes when it starts with a digit or holds anything
- * but ASCII letters and digits. */
+/* Whether s spells one of the reader's keywords: "define", "define_group",
+ * or "true" or "false" in any letter case (which read back as a boolean,
+ * not as the text). */
+bool is_keyword(const char *s)
+{
+    return std::strcmp(s, "define") == 0 || std::strcmp(s, "define_group") == 0 ||
+           strcasecmp(s, "true") == 0 || strcasecmp(s, "false") == 0;
+}
+
+/* A group name needs quotes when it starts with a digit, holds anything
+ * but ASCII letters and digits, or is a keyword. */
 bool name_needs_quotes(const char *name)
 {
     if (name[0] >= '0' && name[0] <= '9')
@@ -103,20 +105,55 @@ bool name_needs_quotes(const char *name)
     for (const unsigned char *p = (const unsigned char *)name; *p; p++)
         if (!is_ascii_alnum(*p))
             return true;
-    return false;
+    return is_keyword(name);
 }
 
-/* A double truncated toward zero as "%d" shows it (saturating, so that an
- * out-of-range value cannot make the conversion undefined). */
-long truncated(double d)
+/* The characters the reader takes into one identifier. */
+bool is_identifier_char(unsigned char c)
 {
-    if (!(d == d))
-        return 0;
-    if (d >= 2147483647.0)
-        return 2147483647L;
-    if (d <= -2147483648.0)
-        return -2147483648L;
-    return (long)d;
+    return is_ascii_alnum(c) || (c && std::strchr("_!#$%&?^~+-.<>@|", c));
+}
+
+/* Whether all of s is one number as the reader scans numbers: an optional
+ * sign, digits with at most one point (at least a point or a digit), and
+ * an optional exponent with at least one digit. */
+bool is_whole_number(const char *s)
+{
+    const char *p = s + (*s == '+' || *s == '-');
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    bool mantissa = p > digits;
+    if (*p == '.') {
+        mantissa = true;
+        for (p++; *p >= '0' && *p <= '9'; p++) {
+        }
+    }
+    if (!mantissa)
+        return false;
+    if (*p == 'e' || *p == 'E') {
+        const char *e = p + 1 + (p[1] == '+' || p[1] == '-');
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9')
+                e++;
+            p = e;
+        }
+    }
+    return *p == '\0';
+}
+
+/* A name in a define line is written bare when it reads back as one
+ * identifier with the same text, and quoted otherwise (so that a name such
+ * as "my attr" or "12" stays readable). */
+bool define_name_needs_quotes(const char *name)
+{
+    if (!*name || is_keyword(name) || is_whole_number(name) || std::strcmp(name, "+") == 0 ||
+        std::strcmp(name, "-") == 0)
+        return true;
+    for (const unsigned char *p = (const unsigned char *)name; *p; p++)
+        if (!is_identifier_char(*p))
+            return true;
+    return false;
 }
 
 /* The names the layout depends on, as the store's interned copies: every
@@ -181,31 +218,442 @@ bool is_int_float_name(const char *name)
     return false;
 }
 
-void write_comment(Output &out, const std::string &indent, const char *comment)
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+/* The longest comment text the reader keeps (a longer one it drops). */
+constexpr size_t kReaderCommentLimit = 1048575;
+
+/* A comment: its text between the opening slash and star and the closing
+ * star and slash, with a blank after the opening and before the closing
+ * only when the text does not already begin or end with a blank, tab or
+ * line end. A text read from a file holds the blanks it was written with,
+ * so it comes out the same however often it is read and written. No blank
+ * is added that would make the text too long for the reader to keep. A
+ * "*" directly followed by "/" inside the text (which only a text set
+ * through the interface can hold) is written with a blank between them,
+ * so that it does not end the comment. */
+void put_comment(Output &out, const char *comment)
 {
-    if (comment && *comment) {
-        out.put(indent);
-        out.put("/* ");
-        out.put(comment);
-        out.put(" */\n");
+    size_t n = std::strlen(comment);
+    if (n == 0)
+        return;
+    size_t room = n < kReaderCommentLimit ? kReaderCommentLimit - n : 0; /* for blanks */
+    bool blank_before = !is_blank(comment[0]) && room > 0;
+    bool blank_after = !is_blank(comment[n - 1]) && room > (blank_before ? 1u : 0u);
+    out.put("/*");
+    if (blank_before)
+        out.put(' ');
+    const char *p = comment;
+    for (const char *close; (close = std::strstr(p, "*/")) != nullptr; p = close + 1) {
+        out.put(p, (size_t)(close - p) + 1);
+        out.put(' ');
     }
+    out.put(p);
+    if (blank_after)
+        out.put(' ');
+    out.put("*/");
 }
 
-/* The text form of an expression, or "" when it has none (a null
- * expression or a boolean leaf, for instance). */
-const char *expr_text_or_empty(ko4drExprT *e)
+/* How each statement of a group begins: its comment, its indentation and
+ * its first word. A comment normally stands on its own line before the
+ * statement. But the reader gives a comment that directly follows a
+ * group's "{" to that group when the group has no comment of its own; so
+ * in such a group the first statement carries its comment after its first
+ * word, where the reader gives it to that statement. */
+class Statements {
+public:
+    Statements(const std::string &indent, bool group_has_comment)
+        : indent_(indent), first_comment_inline_(!group_has_comment)
+    {
+    }
+    /* Writes the comment (null or empty: none) and the indentation and word
+     * that begin the next statement. */
+    void begin(Output &out, const char *comment, const char *word)
+    {
+        bool has_comment = comment && *comment;
+        if (has_comment && !first_comment_inline_) {
+            out.put(indent_);
+            put_comment(out, comment);
+            out.put('\n');
+        }
+        out.put(indent_);
+        out.put(word);
+        if (has_comment && first_comment_inline_) {
+            out.put(' ');
+            put_comment(out, comment);
+        }
+        first_comment_inline_ = false;
+    }
+    const std::string &indent() const { return indent_; }
+
+private:
+    const std::string &indent_;
+    bool first_comment_inline_;
+};
+
+/* ---- Expressions -------------------------------------------------------- */
+
+/* The text of an expression (empty when it has none: a null expression or
+ * one with a part without a text form, such as a boolean leaf). Like the
+ * interface's text form, except that a unary operator is followed by a
+ * blank unless a parenthesis follows it ("- vdd", which reads back as the
+ * same expression, not as the identifier "-vdd"), and an infinite leaf is
+ * "1e999" or "-1e999", which reads back as that number. Iterative, so deep
+ * trees cannot exhaust the stack. */
+std::string expression_text(ko4drExprT *root)
 {
     ko4drErrorT err;
-    const char *t = e ? ko4drExprToString(e, &err) : nullptr;
-    return t ? t : "";
+    std::string text;
+    const char *whole = root ? ko4drExprToString(root, &err) : nullptr;
+    if (!whole || !*whole)
+        return text; /* no text form: nothing of the tree renders */
+    struct Step {
+        ko4drExprT *node;  /* a node still to render */
+        const char *piece; /* or a literal piece of text */
+    };
+    std::vector<Step> steps{{root, nullptr}};
+    while (!steps.empty()) {
+        Step s = steps.back();
+        steps.pop_back();
+        if (s.piece) {
+            text += s.piece;
+            continue;
+        }
+        ko4drExprT *e = s.node;
+        ko4drExprTypeT type = ko4drExprGetType(e, &err);
+        if (type == KO4DR_EXPR_VAL) {
+            ko4drValueTypeT value_type = ko4drValExprGetValueType(e, &err);
+            if (value_type == KO4DR_STRING) {
+                text += ko4drStringValExprGetString(e, &err);
+            } else if (value_type == KO4DR_INT32) {
+                text += std::to_string(ko4drIntValExprGetInt(e, &err));
+            } else if (std::isinf(ko4drDoubleValExprGetDouble(e, &err))) {
+                text += ko4drDoubleValExprGetDouble(e, &err) < 0 ? "-1e999" : "1e999";
+            } else { /* the interface's text of a float, which reads back the same */
+                text += ko4drExprToString(e, &err);
+            }
+            continue;
+        }
+        ko4drExprT *left = ko4drOpExprGetLeftExpr(e, &err);
+        if (type == KO4DR_EXPR_OP_PAREN) {
+            text += '(';
+            steps.push_back({nullptr, ")"});
+            steps.push_back({left, nullptr});
+            continue;
+        }
+        const char *infix = type == KO4DR_EXPR_OP_ADD   ? " + "
+                            : type == KO4DR_EXPR_OP_SUB ? " - "
+                            : type == KO4DR_EXPR_OP_MUL ? " * "
+                                                        : " / ";
+        ko4drExprT *right = ko4drOpExprGetRightExpr(e, &err);
+        if (!right) { /* unary plus or minus */
+            text += infix[1];
+            if (ko4drExprGetType(left, &err) != KO4DR_EXPR_OP_PAREN)
+                text += ' ';
+            steps.push_back({left, nullptr});
+            continue;
+        }
+        steps.push_back({right, nullptr});
+        steps.push_back({nullptr, infix});
+        steps.push_back({left, nullptr});
+    }
+    return text;
 }
 
-void write_head(Output &out, ko4drGroupIdT g, const std::string &indent)
+/* ---- Defines -------------------------------------------------------------- */
+
+/* A name of a define line, bare or quoted (define_name_needs_quotes). */
+void put_define_name(Output &out, const char *name)
+{
+    if (define_name_needs_quotes(name))
+        out.quoted(name);
+    else
+        out.put(name);
+}
+
+/* One define line per allowed group name. */
+void write_defines(Output &out, ko4drGroupIdT g, Statements &statements)
 {
     ko4drErrorT err;
-    out.put(indent);
-    const char *type = ko4drGroupGetGroupType(g, &err);
-    out.put(type ? type : "");
+    ko4drDefinesIdT defines = ko4drGroupGetDefines(g, &err);
+    for (ko4drDefineIdT d = ko4drIterNextDefine(defines, &err); d.v2;
+         d = ko4drIterNextDefine(defines, &err)) {
+        const char *comment = ko4drDefineGetComment(d, &err);
+        ko4drStringT name = "", allowed = "";
+        ko4drValueTypeT type = KO4DR_UNDEFINED_VALUETYPE;
+        ko4drDefineGetInfo(d, &name, &allowed, &type, &err);
+        const char *word = type == KO4DR_BOOLEAN   ? "boolean"
+                           : type == KO4DR_INT32   ? "integer"
+                           : type == KO4DR_FLOAT32 ? "float"
+                           : type == KO4DR_STRING  ? "string"
+                                                   : nullptr;
+        std::string list = allowed ? allowed : "";
+        size_t start = 0;
+        do {
+            size_t bar = list.find('|', start);
+            std::string group = list.substr(start, bar == std::string::npos ? bar : bar - start);
+            if (start == 0) {
+                statements.begin(out, comment, word ? "define" : "define_group");
+            } else {
+                out.put(statements.indent());
+                out.put(word ? "define" : "define_group");
+            }
+            out.put('(');
+            put_define_name(out, name ? name : "");
+            out.put(',');
+            put_define_name(out, group.c_str());
+            if (word) {
+                out.put(',');
+                out.put(word);
+            }
+            out.put(");\n");
+            start = bar == std::string::npos ? bar : bar + 1;
+        } while (start != std::string::npos);
+    }
+    ko4drIterQuit(defines, &err);
+}
+
+/* ---- Attributes ---------------------------------------------------------- */
+
+/* One value of a complex attribute as the iterator gives it. */
+struct ComplexValue {
+    ko4drValueTypeT type;
+    ko4drInt32T i;
+    ko4drFloat64T d;
+    ko4drStringT s;
+    ko4drBooleanT b;
+    ko4drExprT *e;
+
+    /* Fetches the next value; type is KO4DR_UNDEFINED_VALUETYPE at the end. */
+    void next(ko4drValuesIdT values)
+    {
+        ko4drErrorT err;
+        type = KO4DR_UNDEFINED_VALUETYPE;
+        ko4drIterNextComplexValue(values, &type, &i, &d, &s, &b, &e, &err);
+    }
+};
+
+/* Writes into buf the text of a value written without quotes (a number,
+ * a boolean as 1 or 0) and returns its length; 0 for a value written as a
+ * quoted text (a string, an expression, a NaN) or not at all. */
+size_t bare_value_text(char *buf, const ComplexValue &v, Form float_form)
+{
+    std::to_chars_result r{buf, std::errc()};
+    switch (v.type) {
+    case KO4DR_BOOLEAN: r = std::to_chars(buf, buf + 24, v.b ? 1 : 0); break;
+    case KO4DR_INT32: r = std::to_chars(buf, buf + 24, v.i); break;
+    case KO4DR_FLOAT32: return writer::float_text(buf, v.d, float_form, writer::exact_floats);
+    default: return 0;
+    }
+    return (size_t)(r.ptr - buf);
+}
+
+/* Whether a value text is all digits and minus signs, so that written as
+ * the only value directly after the name it would read back as one
+ * bus-style name (such as x(4)). */
+bool joins_the_name(const char *text, size_t n)
+{
+    if (n == 0)
+        return false;
+    for (size_t k = 0; k < n; k++)
+        if (!((text[k] >= '0' && text[k] <= '9') || text[k] == '-'))
+            return false;
+    return true;
+}
+
+/* The values and closing of a complex attribute, after its name. Numbers
+ * and booleans are written bare; every other value is a quoted text, and
+ * a quoted text after the first value starts a continued line. */
+void write_complex(Output &out, ko4drAttrIdT a, const char *name, const std::string &inner)
+{
+    ko4drErrorT err;
+    bool is_define_group = is(name, known.define_group);
+    Form float_form = is(name, known.va_values) || is(name, known.nominal_va_values) ? Form::Exp6
+                      : is(name, known.curve_y) || is(name, known.vector)            ? Form::Integer
+                                                                                     : Form::Fixed6;
+    ko4drValuesIdT values = ko4drComplexAttrGetValues(a, &err);
+    ComplexValue v{}, next{};
+    v.next(values);
+    if (v.type != KO4DR_UNDEFINED_VALUETYPE)
+        next.next(values);
+    char text[writer::kNumberRoom];
+    size_t n = bare_value_text(text, v, float_form);
+    bool single = v.type != KO4DR_UNDEFINED_VALUETYPE && next.type == KO4DR_UNDEFINED_VALUETYPE;
+    out.put(single && joins_the_name(text, n) ? " (" : "(");
+
+    bool first = true;
+    while (v.type != KO4DR_UNDEFINED_VALUETYPE) {
+        if (!first)
+            out.put(',');
+        if (n) {
+            out.put(text, n);
+        } else if (v.type == KO4DR_STRING && is_define_group) {
+            out.put(v.s ? v.s : "");
+        } else if (v.type == KO4DR_STRING || v.type == KO4DR_EXPR || v.type == KO4DR_FLOAT32) {
+            if (!first) {
+                out.put(" \\\n");
+                out.put(inner);
+                out.put("  ");
+            }
+            if (v.type == KO4DR_STRING)
+                out.quoted(v.s);
+            else if (v.type == KO4DR_EXPR) /* it reads back as a string of its text */
+                out.quoted(expression_text(v.e).c_str());
+            else
+                out.quoted("nan");
+        }
+        first = false;
+        v = next;
+        if (v.type != KO4DR_UNDEFINED_VALUETYPE) {
+            next.next(values);
+            n = bare_value_text(text, v, float_form);
+        }
+    }
+    ko4drIterQuit(values, &err);
+    out.put(");\n");
+}
+
+/* The form of a floating attribute that is not a variable, by its name
+ * and its group's type. */
+Form simple_float_form(const char *group_type, const char *name)
+{
+    if (is_int_float_name(name))
+        return Form::Integer;
+    if ((is(group_type, known.leakage_power) && is(name, known.value)) ||
+        is(name, known.cell_leakage_power) || is(group_type, known.gate_leakage) ||
+        is(group_type, known.pg_current) || is(group_type, known.intrinsic_capacitance) ||
+        (is(group_type, known.wire_load) && is(name, known.resistance)))
+        return Form::Exp6;
+    if (is(group_type, known.cell) && (is(name, known.maxx) || is(name, known.maxy)))
+        return Form::General;
+    return Form::Fixed6;
+}
+
+/* The value of an expression attribute. An expression that is a single
+ * value (only one made through the interface is: the reader stores such a
+ * value as itself) is written as that value, so that what is read back is
+ * written the same way; any other expression as its text, or as "" when
+ * it has none. */
+void put_expression_value(Output &out, ko4drExprT *e, Form float_form)
+{
+    ko4drErrorT err;
+    if (e && ko4drExprGetType(e, &err) == KO4DR_EXPR_VAL) {
+        switch (ko4drValExprGetValueType(e, &err)) {
+        case KO4DR_STRING: out.quoted(ko4drStringValExprGetString(e, &err)); return;
+        case KO4DR_INT32: out.integer(ko4drIntValExprGetInt(e, &err)); return;
+        case KO4DR_FLOAT32: out.number(ko4drDoubleValExprGetDouble(e, &err), float_form); return;
+        case KO4DR_BOOLEAN:
+            out.put(ko4drBooleanValExprGetBoolean(e, &err) ? "true" : "false");
+            return;
+        default: break;
+        }
+    }
+    std::string t = expression_text(e);
+    if (t.empty())
+        out.quoted("");
+    else
+        out.put(t);
+}
+
+void write_simple(Output &out, ko4drAttrIdT a, const char *group_type, const char *name)
+{
+    ko4drErrorT err;
+    bool var = ko4drSimpleAttrGetIsVar(a, &err) != 0;
+    Form float_form = var ? Form::Fixed6 : simple_float_form(group_type, name);
+    out.put(var ? " = " : " : ");
+    switch (ko4drSimpleAttrGetValueType(a, &err)) {
+    case KO4DR_BOOLEAN: out.put(ko4drSimpleAttrGetBooleanValue(a, &err) ? "true" : "false"); break;
+    case KO4DR_INT32: out.integer(ko4drSimpleAttrGetInt32Value(a, &err)); break;
+    case KO4DR_STRING: out.quoted(ko4drSimpleAttrGetStringValue(a, &err)); break;
+    case KO4DR_FLOAT32: out.number(ko4drSimpleAttrGetFloat64Value(a, &err), float_form); break;
+    case KO4DR_EXPR:
+        put_expression_value(out, ko4drSimpleAttrGetExprValue(a, &err), float_form);
+        break;
+    default: /* no value: an empty string keeps the attribute readable */ out.quoted(""); break;
+    }
+    out.put(";\n");
+}
+
+/* Whether a held-back attribute is written: a simple one whose value is a
+ * string, an integer, a floating value or a boolean. */
+bool held_back_is_written(ko4drAttrIdT a)
+{
+    ko4drErrorT err;
+    if (ko4drAttrGetAttrType(a, &err) != KO4DR_SIMPLE || !is_held_back(ko4drAttrGetName(a, &err)))
+        return false;
+    ko4drValueTypeT type = ko4drSimpleAttrGetValueType(a, &err);
+    return type == KO4DR_STRING || type == KO4DR_INT32 || type == KO4DR_FLOAT32 ||
+           type == KO4DR_BOOLEAN;
+}
+
+/* The attributes held back to the end of the group, with " : " always. */
+void write_held_back(Output &out, ko4drGroupIdT g, Statements &statements)
+{
+    ko4drErrorT err;
+    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
+    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
+         a = ko4drIterNextAttr(attrs, &err)) {
+        if (!held_back_is_written(a))
+            continue;
+        statements.begin(out, ko4drAttrGetComment(a, &err), ko4drAttrGetName(a, &err));
+        out.put(" : ");
+        switch (ko4drSimpleAttrGetValueType(a, &err)) {
+        case KO4DR_STRING: out.quoted(ko4drSimpleAttrGetStringValue(a, &err)); break;
+        case KO4DR_INT32: out.integer(ko4drSimpleAttrGetInt32Value(a, &err)); break;
+        case KO4DR_FLOAT32:
+            out.number(ko4drSimpleAttrGetFloat64Value(a, &err), Form::Fixed6);
+            break;
+        default: out.put(ko4drSimpleAttrGetBooleanValue(a, &err) ? "true" : "false"); break;
+        }
+        out.put(";\n");
+    }
+    ko4drIterQuit(attrs, &err);
+}
+
+/* The attributes in their order, except those held back; returns whether
+ * any was held back. */
+bool write_attrs(Output &out, ko4drGroupIdT g, const char *group_type, Statements &statements)
+{
+    ko4drErrorT err;
+    bool held_back = false;
+    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
+    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
+         a = ko4drIterNextAttr(attrs, &err)) {
+        const char *name = ko4drAttrGetName(a, &err);
+        bool complex = ko4drAttrGetAttrType(a, &err) == KO4DR_COMPLEX;
+        if (!complex && is_held_back(name)) {
+            held_back = true;
+            continue;
+        }
+        statements.begin(out, ko4drAttrGetComment(a, &err), name);
+        if (complex)
+            write_complex(out, a, name, statements.indent());
+        else
+            write_simple(out, a, group_type, name);
+    }
+    ko4drIterQuit(attrs, &err);
+    return held_back;
+}
+
+/* ---- Groups -------------------------------------------------------------- */
+
+/* Whether a cell passes the filter: one of its names equals it, ignoring case. */
+bool cell_passes(ko4drGroupIdT cell, const char *filter)
+{
+    ko4drErrorT err;
+    ko4drNamesIdT names = ko4drGroupGetNames(cell, &err);
+    bool pass = false;
+    for (const char *n = ko4drIterNextName(names, &err); n && !pass;
+         n = ko4drIterNextName(names, &err))
+        pass = strcasecmp(n, filter) == 0;
+    ko4drIterQuit(names, &err);
+    return pass;
+}
+
+/* The names of a group's head, from the blank after its type to ") {". */
+void write_names(Output &out, ko4drGroupIdT g)
+{
+    ko4drErrorT err;
     out.put(" (");
     ko4drNamesIdT names = ko4drGroupGetNames(g, &err);
     bool first = true;
@@ -223,245 +671,31 @@ void write_head(Output &out, ko4drGroupIdT g, const std::string &indent)
     out.put(") {\n");
 }
 
-/* One define line per allowed group name. */
-void write_defines(Output &out, ko4drGroupIdT g, const std::string &inner)
-{
-    ko4drErrorT err;
-    ko4drDefinesIdT defines = ko4drGroupGetDefines(g, &err);
-    for (ko4drDefineIdT d = ko4drIterNextDefine(defines, &err); d.v2;
-         d = ko4drIterNextDefine(defines, &err)) {
-        write_comment(out, inner, ko4drDefineGetComment(d, &err));
-        ko4drStringT name = "", allowed = "";
-        ko4drValueTypeT type = KO4DR_UNDEFINED_VALUETYPE;
-        ko4drDefineGetInfo(d, &name, &allowed, &type, &err);
-        const char *word = type == KO4DR_BOOLEAN   ? "boolean"
-                           : type == KO4DR_INT32   ? "integer"
-                           : type == KO4DR_FLOAT32 ? "float"
-                           : type == KO4DR_STRING  ? "string"
-                                                   : nullptr;
-        std::string list = allowed ? allowed : "";
-        size_t start = 0;
-        do {
-            size_t bar = list.find('|', start);
-            std::string group = list.substr(start, bar == std::string::npos ? bar : bar - start);
-            out.put(inner);
-            out.put(word ? "define(" : "define_group(");
-            out.put(name ? name : "");
-            out.put(',');
-            out.put(group);
-            if (word) {
-                out.put(',');
-                out.put(word);
-            }
-            out.put(");\n");
-            start = bar == std::string::npos ? bar : bar + 1;
-        } while (start != std::string::npos);
-    }
-    ko4drIterQuit(defines, &err);
-}
-
-/* Whether a single complex value would be written as a bare integer,
- * which directly after the name would read back as one bus-style name. */
-bool written_as_bare_integer(const char *name, ko4drValueTypeT type)
-{
-    return type == KO4DR_BOOLEAN || type == KO4DR_INT32 ||
-           (type == KO4DR_FLOAT32 && (is(name, known.curve_y) || is(name, known.vector)));
-}
-
-void write_complex(Output &out, ko4drAttrIdT a, const char *name, const std::string &inner)
-{
-    ko4drErrorT err;
-    struct Value {
-        ko4drValueTypeT type;
-        ko4drInt32T i;
-        ko4drFloat64T d;
-        ko4drStringT s;
-        ko4drBooleanT b;
-        ko4drExprT *e;
-    };
-    ko4drValuesIdT values = ko4drComplexAttrGetValues(a, &err);
-    Value v{};
-    ko4drIterNextComplexValue(values, &v.type, &v.i, &v.d, &v.s, &v.b, &v.e, &err);
-    Value next{};
-    if (v.type != KO4DR_UNDEFINED_VALUETYPE)
-        ko4drIterNextComplexValue(values, &next.type, &next.i, &next.d, &next.s, &next.b, &next.e,
-                                  &err);
-    bool single = v.type != KO4DR_UNDEFINED_VALUETYPE && next.type == KO4DR_UNDEFINED_VALUETYPE;
-    out.put(single && written_as_bare_integer(name, v.type) ? " (" : "(");
-
-    bool first = true;
-    bool is_define_group = is(name, known.define_group);
-    bool exp_floats = is(name, known.va_values) || is(name, known.nominal_va_values);
-    bool int_floats = is(name, known.curve_y) || is(name, known.vector);
-    while (v.type != KO4DR_UNDEFINED_VALUETYPE) {
-        if (!first)
-            out.put(',');
-        switch (v.type) {
-        case KO4DR_BOOLEAN: out.integer(v.b); break;
-        case KO4DR_INT32: out.integer(v.i); break;
-        case KO4DR_FLOAT32:
-            if (int_floats)
-                out.integer(truncated(v.d));
-            else
-                out.number(v.d, exp_floats ? Form::Exp6 : Form::Fixed6);
-            break;
-        case KO4DR_STRING:
-            if (is_define_group) {
-                out.put(v.s ? v.s : "");
-                break;
-            }
-            if (!first) {
-                out.put(" \\\n");
-                out.put(inner);
-                out.put("  ");
-            }
-            out.quoted(v.s);
-            break;
-        case KO4DR_EXPR: /* quoted, so that it reads back as a string of its text */
-            out.quoted(expr_text_or_empty(v.e));
-            break;
-        default: break;
-        }
-        first = false;
-        v = next;
-        if (v.type != KO4DR_UNDEFINED_VALUETYPE)
-            ko4drIterNextComplexValue(values, &next.type, &next.i, &next.d, &next.s, &next.b,
-                                      &next.e, &err);
-    }
-    ko4drIterQuit(values, &err);
-    out.put(");\n");
-}
-
-/* The value part of a floating attribute that is not a variable:
- * " : %1.6f;" and its exceptions by name and group type. */
-void write_simple_float(Output &out, const char *group_type, const char *name, double d)
-{
-    out.put(" : ");
-    if (is_int_float_name(name))
-        out.integer(truncated(d));
-    else if ((is(group_type, known.leakage_power) && is(name, known.value)) ||
-             is(name, known.cell_leakage_power) || is(group_type, known.gate_leakage) ||
-             is(group_type, known.pg_current) || is(group_type, known.intrinsic_capacitance) ||
-             (is(group_type, known.wire_load) && is(name, known.resistance)))
-        out.number(d, Form::Exp6);
-    else if (is(group_type, known.cell) && (is(name, known.maxx) || is(name, known.maxy)))
-        out.number(d, Form::General);
-    else
-        out.number(d, Form::Fixed6);
-    out.put(";\n");
-}
-
-void write_simple(Output &out, ko4drAttrIdT a, const char *group_type, const char *name)
-{
-    ko4drErrorT err;
-    bool var = ko4drSimpleAttrGetIsVar(a, &err) != 0;
-    const char *sep = var ? " = " : " : ";
-    ko4drValueTypeT type = ko4drSimpleAttrGetValueType(a, &err);
-    if (type == KO4DR_FLOAT32 && !var) {
-        write_simple_float(out, group_type, name, ko4drSimpleAttrGetFloat64Value(a, &err));
-        return;
-    }
-    out.put(sep);
-    switch (type) {
-    case KO4DR_BOOLEAN: out.put(ko4drSimpleAttrGetBooleanValue(a, &err) ? "true" : "false"); break;
-    case KO4DR_INT32: out.integer(ko4drSimpleAttrGetInt32Value(a, &err)); break;
-    case KO4DR_STRING: out.quoted(ko4drSimpleAttrGetStringValue(a, &err)); break;
-    case KO4DR_FLOAT32: out.number(ko4drSimpleAttrGetFloat64Value(a, &err), Form::Fixed6); break;
-    case KO4DR_EXPR: { /* an expression without a text form is written as "" */
-        const char *t = expr_text_or_empty(ko4drSimpleAttrGetExprValue(a, &err));
-        if (*t)
-            out.put(t);
-        else
-            out.quoted("");
-        break;
-    }
-    default: /* no value: an empty string keeps the attribute readable */ out.quoted(""); break;
-    }
-    out.put(";\n");
-}
-
-/* The attributes held back to the end of the group, with " : " always. */
-void write_held_back(Output &out, ko4drGroupIdT g, const std::string &inner)
-{
-    ko4drErrorT err;
-    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
-    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
-         a = ko4drIterNextAttr(attrs, &err)) {
-        const char *name = ko4drAttrGetName(a, &err);
-        if (ko4drAttrGetAttrType(a, &err) != KO4DR_SIMPLE || !is_held_back(name))
-            continue;
-        ko4drValueTypeT type = ko4drSimpleAttrGetValueType(a, &err);
-        if (type != KO4DR_STRING && type != KO4DR_INT32 && type != KO4DR_FLOAT32 &&
-            type != KO4DR_BOOLEAN)
-            continue;
-        write_comment(out, inner, ko4drAttrGetComment(a, &err));
-        out.put(inner);
-        out.put(name);
-        out.put(" : ");
-        switch (type) {
-        case KO4DR_STRING: out.quoted(ko4drSimpleAttrGetStringValue(a, &err)); break;
-        case KO4DR_INT32: out.integer(ko4drSimpleAttrGetInt32Value(a, &err)); break;
-        case KO4DR_FLOAT32:
-            out.number(ko4drSimpleAttrGetFloat64Value(a, &err), Form::Fixed6);
-            break;
-        default: out.put(ko4drSimpleAttrGetBooleanValue(a, &err) ? "true" : "false"); break;
-        }
-        out.put(";\n");
-    }
-    ko4drIterQuit(attrs, &err);
-}
-
-/* The attributes in their order, except those held back; returns whether
- * any was held back. */
-bool write_attrs(Output &out, ko4drGroupIdT g, const char *group_type, const std::string &inner)
-{
-    ko4drErrorT err;
-    bool held_back = false;
-    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
-    for (ko4drAttrIdT a = ko4drIterNextAttr(attrs, &err); a.v2;
-         a = ko4drIterNextAttr(attrs, &err)) {
-        const char *name = ko4drAttrGetName(a, &err);
-        bool complex = ko4drAttrGetAttrType(a, &err) == KO4DR_COMPLEX;
-        if (!complex && is_held_back(name)) {
-            held_back = true;
-            continue;
-        }
-        write_comment(out, inner, ko4drAttrGetComment(a, &err));
-        out.put(inner);
-        out.put(name);
-        if (complex)
-            write_complex(out, a, name, inner);
-        else
-            write_simple(out, a, group_type, name);
-    }
-    ko4drIterQuit(attrs, &err);
-    return held_back;
-}
-
-/* Whether a cell passes the filter: one of its names equals it, ignoring case. */
-bool cell_passes(ko4drGroupIdT cell, const char *filter)
-{
-    ko4drErrorT err;
-    ko4drNamesIdT names = ko4drGroupGetNames(cell, &err);
-    bool pass = false;
-    for (const char *n = ko4drIterNextName(names, &err); n && !pass;
-         n = ko4drIterNextName(names, &err))
-        pass = strcasecmp(n, filter) == 0;
-    ko4drIterQuit(names, &err);
-    return pass;
-}
-
-void write_group(Output &out, ko4drGroupIdT g, std::string &indent, const char *filter)
+/* Writes g, a statement of its owner begun through statements (or, for
+ * the group written by the caller, with none), and everything below it. */
+void write_group(Output &out, ko4drGroupIdT g, Statements *statements, std::string &indent,
+                 const char *filter)
 {
     ko4drErrorT err;
     const char *type = ko4drGroupGetGroupType(g, &err);
     if (!type)
         type = "";
-    write_comment(out, indent, ko4drGroupGetComment(g, &err));
-    write_head(out, g, indent);
+    const char *comment = ko4drGroupGetComment(g, &err);
+    if (statements) {
+        statements->begin(out, comment, type);
+    } else {
+        if (comment && *comment) {
+            put_comment(out, comment);
+            out.put('\n');
+        }
+        out.put(type);
+    }
+    write_names(out, g);
+
     indent.push_back('\t');
-    write_defines(out, g, indent);
-    bool held_back = write_attrs(out, g, type, indent);
+    Statements body(indent, comment && *comment);
+    write_defines(out, g, body);
+    bool held_back = write_attrs(out, g, type, body);
 
     ko4drGroupsIdT children = ko4drGroupGetGroups(g, &err);
     for (ko4drGroupIdT c = ko4drIterNextGroup(children, &err); c.v2;
@@ -469,12 +703,12 @@ void write_group(Output &out, ko4drGroupIdT g, std::string &indent, const char *
         if (filter && *filter && is(ko4drGroupGetGroupType(c, &err), known.cell) &&
             !cell_passes(c, filter))
             continue;
-        write_group(out, c, indent, nullptr);
+        write_group(out, c, &body, indent, nullptr);
     }
     ko4drIterQuit(children, &err);
 
     if (held_back)
-        write_held_back(out, g, indent);
+        write_held_back(out, g, body);
     indent.pop_back();
     out.put(indent);
     out.put("}\n");
@@ -539,7 +773,7 @@ extern "C" void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group
     {
         Output out(f);
         std::string indent;
-        write_group(out, group, indent, cell_filter);
+        write_group(out, group, nullptr, indent, cell_filter);
     }
     bool failed = std::ferror(f) != 0;
     if (std::fclose(f) != 0 || failed)

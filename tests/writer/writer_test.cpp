@@ -1,12 +1,15 @@
 // Writer: exact output layout for trees built through the interface, the
-// cell filter, value formats by attribute name, and mode handling.
+// cell filter, value formats by attribute name, comments, names and values
+// that need care to read back, and mode handling.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "ko4dr_dravik.h"
 #include "messages.h"
@@ -54,6 +57,26 @@ protected:
     {
         return ko4drGroupCreateAttr(g, name, KO4DR_COMPLEX, &err);
     }
+    /* Reads what the last write wrote; returns its top-level group. */
+    ko4drGroupIdT read_back()
+    {
+        ko4drReadDravikFile(path.c_str(), &err);
+        EXPECT_EQ(err, KO4DR_NO_ERROR) << read_file(path);
+        ko4drGroupsIdT it = ko4drPIGetGroups(&err);
+        ko4drGroupIdT g = ko4drIterNextGroup(it, &err);
+        ko4drIterQuit(it, &err);
+        return g;
+    }
+    /* Writes g, reads it back and writes that: the two texts must be the
+     * same. Returns the first. */
+    std::string write_stably(ko4drGroupIdT g)
+    {
+        std::string once = write(g);
+        ko4drGroupIdT again = read_back();
+        EXPECT_TRUE(again.v2);
+        EXPECT_EQ(write(again), once);
+        return once;
+    }
     std::string dir, path;
 };
 
@@ -63,7 +86,8 @@ TEST_F(Writer, WholeLibraryLayout)
     ko4drGroupSetComment(lib, "my library", &err);
     ko4drGroupCreateDefine(lib, "my_area", "cell", KO4DR_FLOAT32, &err);
     ko4drGroupCreateDefine(lib, "my_area", "pin", KO4DR_FLOAT32, &err);
-    ko4drDefineIdT dg = ko4drGroupCreateDefine(lib, "my_group", "cell", KO4DR_UNDEFINED_VALUETYPE, &err);
+    ko4drDefineIdT dg =
+        ko4drGroupCreateDefine(lib, "my_group", "cell", KO4DR_UNDEFINED_VALUETYPE, &err);
     ko4drDefineSetComment(dg, "user group", &err);
 
     ko4drAttrIdT wl = simple(lib, "default_wire_load");
@@ -263,6 +287,265 @@ TEST_F(Writer, CallerModesAreRestored)
     write(lib);
     EXPECT_EQ(ko4drPIGetNocheckMode(&err), 1);
     EXPECT_EQ(ko4drPIGetDebugMode(&err), 1);
+}
+
+/* The writer's blanks inside a comment's delimiters only where the text
+ * has none of its own, so that a comment read back is the comment set. */
+TEST_F(Writer, CommentsKeepTheirOwnBlanks)
+{
+    struct {
+        const char *text, *written, *read_back;
+    } cases[] = {
+        {"my library", "/* my library */", " my library "},
+        {" padded ", "/* padded */", " padded "},
+        {"\n * a block\n ", "/*\n * a block\n */", "\n * a block\n "},
+        {"\ttabs\t", "/*\ttabs\t*/", "\ttabs\t"},
+        {"ends with a star*", "/* ends with a star* */", " ends with a star* "},
+        {"a */ b", "/* a * / b */", " a * / b "},
+        {"*/", "/* * / */", " * / "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+        ko4drGroupSetComment(lib, c.text, &err);
+        std::string out = write_stably(lib);
+        EXPECT_EQ(out.substr(0, out.find("library (l)")), std::string(c.written) + "\n");
+        ko4drGroupIdT again = read_back();
+        EXPECT_STREQ(ko4drGroupGetComment(again, &err), c.read_back);
+        ko4drObjectDelete(lib, &err);
+        ko4drObjectDelete(again, &err);
+    }
+}
+
+/* The reader gives a comment that directly follows a "{" to the group when
+ * the group has none of its own; so in such a group the first statement
+ * carries its comment after its first word, and it reads back where it was.
+ * Later statements, and the first one of a group with a comment, have
+ * theirs on a line of its own. */
+TEST_F(Writer, FirstStatementOfAGroupWithoutCommentCarriesItsComment)
+{
+    enum Kind { Simple, Complex, Define, Group, HeldBack };
+    struct {
+        Kind kind;
+        const char *line; /* the first statement as written */
+    } cases[] = {
+        {Simple, "\tarea /* c */ : 1.000000;\n"},
+        {Complex, "\tpins /* c */(\"x\");\n"},
+        {Define, "\tdefine /* c */(d,cell,float);\n"},
+        {Group, "\tcell /* c */ (A) {\n"},
+        {HeldBack, "\tdefault_wire_load /* c */ : \"w\";\n"},
+    };
+    for (const auto &c : cases) {
+        for (bool group_comment : {false, true}) {
+            SCOPED_TRACE(std::to_string(c.kind) + (group_comment ? " with a group comment" : ""));
+            ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+            if (group_comment)
+                ko4drGroupSetComment(lib, "g", &err);
+            switch (c.kind) {
+            case Simple: {
+                ko4drAttrIdT a = simple(lib, "area");
+                ko4drSimpleAttrSetFloat64Value(a, 1.0, &err);
+                ko4drAttrSetComment(a, "c", &err);
+                break;
+            }
+            case Complex: {
+                ko4drAttrIdT a = complex(lib, "pins");
+                ko4drComplexAttrAddStringValue(a, "x", &err);
+                ko4drAttrSetComment(a, "c", &err);
+                break;
+            }
+            case Define:
+                ko4drDefineSetComment(ko4drGroupCreateDefine(lib, "d", "cell", KO4DR_FLOAT32, &err),
+                                      "c", &err);
+                break;
+            case Group: ko4drGroupSetComment(group(lib, "cell", "A"), "c", &err); break;
+            case HeldBack: {
+                ko4drAttrIdT a = simple(lib, "default_wire_load");
+                ko4drSimpleAttrSetStringValue(a, "w", &err);
+                ko4drAttrSetComment(a, "c", &err);
+                break;
+            }
+            }
+            bool followed = c.kind != Group && c.kind != HeldBack; /* by the attribute "next" */
+            if (followed) {
+                ko4drAttrIdT next = simple(lib, "next");
+                ko4drSimpleAttrSetInt32Value(next, 2, &err);
+                ko4drAttrSetComment(next, "n", &err);
+            }
+
+            std::string out = write_stably(lib);
+            std::string first = c.line;
+            if (group_comment)
+                first = "\t/* c */\n" + first.replace(first.find(" /* c */"), 8, "");
+            std::string head = group_comment ? "/* g */\nlibrary (l) {\n" : "library (l) {\n";
+            EXPECT_EQ(out.substr(0, head.size() + first.size()), head + first) << out;
+            if (followed) {
+                EXPECT_NE(out.find("\t/* n */\n\tnext : 2;\n"), std::string::npos) << out;
+            }
+
+            ko4drGroupIdT again = read_back();
+            const char *own = ko4drGroupGetComment(again, &err);
+            EXPECT_STREQ(own ? own : "", group_comment ? " g " : "");
+            const char *comment = nullptr;
+            if (c.kind == Group) {
+                ko4drGroupsIdT it = ko4drGroupGetGroups(again, &err);
+                comment = ko4drGroupGetComment(ko4drIterNextGroup(it, &err), &err);
+                ko4drIterQuit(it, &err);
+            } else if (c.kind == Define) {
+                ko4drDefinesIdT it = ko4drGroupGetDefines(again, &err);
+                comment = ko4drDefineGetComment(ko4drIterNextDefine(it, &err), &err);
+                ko4drIterQuit(it, &err);
+            } else {
+                const char *name = c.kind == Simple    ? "area"
+                                   : c.kind == Complex ? "pins"
+                                                       : "default_wire_load";
+                comment = ko4drAttrGetComment(ko4drGroupFindAttrByName(again, name, &err), &err);
+            }
+            EXPECT_STREQ(comment, " c ");
+            if (followed) {
+                EXPECT_STREQ(
+                    ko4drAttrGetComment(ko4drGroupFindAttrByName(again, "next", &err), &err),
+                    " n ");
+            }
+            ko4drObjectDelete(lib, &err);
+            ko4drObjectDelete(again, &err);
+        }
+    }
+}
+
+/* Names that would not read back as themselves bare are quoted: group
+ * names that are words of the format, define names that are not one
+ * identifier. */
+TEST_F(Writer, NamesThatWouldNotReadBackAreQuoted)
+{
+    ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+    for (const char *name : {"define", "true", "FALSE", "False", "plain"})
+        group(lib, "cell", name);
+    struct {
+        const char *name, *written;
+    } defines[] = {
+        {"odd name", "\"odd name\""},
+        {"12", "\"12\""},
+        {"1e5", "\"1e5\""},
+        {"1e5x", "1e5x"},
+        {"define", "\"define\""},
+        {"true", "\"true\""},
+        {"-", "\"-\""},
+        {"a.b", "a.b"},
+        {"x-y", "x-y"},
+    };
+    for (const auto &d : defines)
+        ko4drGroupCreateDefine(lib, d.name, "cell", KO4DR_STRING, &err);
+    std::string out = write_stably(lib);
+    for (const char *line :
+         {"\tcell (\"define\") {\n", "\tcell (\"true\") {\n", "\tcell (\"FALSE\") {\n",
+          "\tcell (\"False\") {\n", "\tcell (plain) {\n"})
+        EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
+    for (const auto &d : defines)
+        EXPECT_NE(out.find(std::string("\tdefine(") + d.written + ",cell,string);\n"),
+                  std::string::npos)
+            << d.name << " in\n"
+            << out;
+    ko4drGroupIdT again = read_back();
+    ko4drDefinesIdT ds = ko4drGroupGetDefines(again, &err);
+    for (const auto &d : defines)
+        EXPECT_STREQ(ko4drDefineGetName(ko4drIterNextDefine(ds, &err), &err), d.name);
+    ko4drIterQuit(ds, &err);
+}
+
+/* A NaN has no number text: it is written as the string "nan" (in a value
+ * list with the layout of a string), except in the forms that write the
+ * truncated integer; an infinity as a number beyond the range, which reads
+ * back as that infinity. */
+TEST_F(Writer, NanAndInfinities)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+    ko4drGroupIdT cell = group(lib, "cell", "C");
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "area"), nan, &err);
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "width"), inf, &err);
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "cell_leakage_power"), -inf, &err);
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "MAXX"), inf, &err);
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "bit_width"), nan, &err);
+    ko4drSimpleAttrSetFloat64Value(simple(cell, "tracks"), inf, &err);
+    ko4drAttrIdT list = complex(cell, "values");
+    for (double d : {1.0, nan, -inf})
+        ko4drComplexAttrAddFloat64Value(list, d, &err);
+    ko4drComplexAttrAddFloat64Value(complex(cell, "curve_y"), nan, &err);
+    ko4drComplexAttrAddFloat64Value(complex(cell, "one"), nan, &err);
+    EXPECT_EQ(write_stably(lib), "library (l) {\n"
+                                 "\tcell (C) {\n"
+                                 "\t\tarea : \"nan\";\n"
+                                 "\t\twidth : 1e999;\n"
+                                 "\t\tcell_leakage_power : -1e999;\n"
+                                 "\t\tMAXX : 1e999;\n"
+                                 "\t\tbit_width : 0;\n"
+                                 "\t\ttracks : 2147483647;\n"
+                                 "\t\tvalues(1.000000, \\\n"
+                                 "\t\t  \"nan\",-1e999);\n"
+                                 "\t\tcurve_y (0);\n"
+                                 "\t\tone(\"nan\");\n"
+                                 "\t}\n"
+                                 "}\n");
+    ko4drGroupsIdT cells = ko4drGroupGetGroups(read_back(), &err);
+    ko4drGroupIdT again = ko4drIterNextGroup(cells, &err);
+    ko4drIterQuit(cells, &err);
+    ko4drAttrIdT width = ko4drGroupFindAttrByName(again, "width", &err);
+    EXPECT_EQ(ko4drSimpleAttrGetValueType(width, &err), KO4DR_FLOAT32);
+    EXPECT_EQ(ko4drSimpleAttrGetFloat64Value(width, &err), inf);
+}
+
+/* Expressions read back as the same expressions, and values of other
+ * kinds made into expressions through the interface as those values. */
+TEST_F(Writer, ExpressionsReadBackAsWritten)
+{
+    ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+    std::vector<ko4drExprT *> roots; /* the test's to destroy */
+    auto text = [&](const char *t) { return ko4drCreateStringValExpr(t, &err); };
+    auto unary = [&](ko4drExprTypeT op, ko4drExprT *e) {
+        return ko4drCreateUnaryOpExpr(op, e, &err);
+    };
+    auto binary = [&](ko4drExprT *l, ko4drExprTypeT op, ko4drExprT *r) {
+        return ko4drCreateBinaryOpExpr(l, op, r, &err);
+    };
+    auto attr = [&](const char *name, ko4drExprT *e) {
+        roots.push_back(e);
+        ko4drSimpleAttrSetExprValue(simple(lib, name), e, &err);
+    };
+    attr("minus", unary(KO4DR_EXPR_OP_SUB, text("vdd")));
+    attr("plus", unary(KO4DR_EXPR_OP_ADD, text("x")));
+    attr("paren", unary(KO4DR_EXPR_OP_SUB,
+                        unary(KO4DR_EXPR_OP_PAREN, binary(text("a"), KO4DR_EXPR_OP_ADD,
+                                                          ko4drCreateIntValExpr(2, &err)))));
+    attr("times", binary(ko4drCreateDoubleValExpr(HUGE_VAL, &err), KO4DR_EXPR_OP_MUL,
+                         unary(KO4DR_EXPR_OP_SUB, ko4drCreateIntValExpr(2, &err))));
+    attr("text", text("vdd"));
+    attr("number", ko4drCreateDoubleValExpr(2.5, &err));
+    attr("flag", ko4drCreateBooleanValExpr(1, &err));
+    ko4drAttrIdT list = complex(lib, "list");
+    ko4drComplexAttrAddStringValue(list, "s", &err);
+    roots.push_back(binary(text("a"), KO4DR_EXPR_OP_DIV, text("b")));
+    ko4drComplexAttrAddExprValue(list, roots.back(), &err);
+
+    EXPECT_EQ(write_stably(lib), "library (l) {\n"
+                                 "\tminus : - vdd;\n"
+                                 "\tplus : + x;\n"
+                                 "\tparen : -(a + 2);\n"
+                                 "\ttimes : 1e999 * - 2;\n"
+                                 "\ttext : \"vdd\";\n"
+                                 "\tnumber : 2.500000;\n"
+                                 "\tflag : true;\n"
+                                 "\tlist(\"s\", \\\n"
+                                 "\t  \"a / b\");\n"
+                                 "}\n");
+    ko4drGroupIdT again = read_back();
+    ko4drAttrIdT minus = ko4drGroupFindAttrByName(again, "minus", &err);
+    EXPECT_EQ(ko4drSimpleAttrGetValueType(minus, &err), KO4DR_EXPR);
+    EXPECT_STREQ(ko4drExprToString(ko4drSimpleAttrGetExprValue(minus, &err), &err), "-vdd");
+
+    ko4drObjectDelete(lib, &err); /* nothing refers to the trees any more */
+    for (ko4drExprT *e : roots)
+        ko4drExprDestroy(e, &err);
 }
 
 } // namespace
