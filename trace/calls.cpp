@@ -298,6 +298,7 @@ constexpr CallRow kRows[] = {
      "\n\tko4drCheckDravikLibrary(%s,&err);\n\n",
      nullptr,
      {Handle}},
+    {Call::SetExactFloats, Form::Plain, "\n\tdravik_set_exact_floats(%s);\n\n", nullptr, {Int}},
 };
 
 static_assert(sizeof kRows / sizeof kRows[0] == (size_t)Call::Count);

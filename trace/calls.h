@@ -110,6 +110,7 @@ enum class Call : uint8_t {
     ReadDravikFile,
     WriteDravikFile,
     CheckDravikLibrary,
+    SetExactFloats,
     Count /* the number of rows */
 };
 

@@ -2,6 +2,7 @@
  * std::to_chars, and the exact-floats switch that replaces a form which
  * would lose the value by the shortest text that keeps it. */
 #include "numbers.h"
+#include "tracer.h"
 
 #include <charconv>
 #include <cmath>
@@ -112,6 +113,7 @@ size_t float_text(char *buf, double d, Form form, bool exact)
  * returns the previous setting, 1 or 0. */
 extern "C" int dravik_set_exact_floats(int on)
 {
+    dravik::trace::record(dravik::trace::Call::SetExactFloats, {on != 0 ? 1 : 0});
     int previous = dravik::writer::exact_floats ? 1 : 0;
     dravik::writer::exact_floats = on != 0;
     return previous;

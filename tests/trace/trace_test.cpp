@@ -587,3 +587,18 @@ TEST_F(Trace, StartingASecondTraceFinishesTheFirst)
 }
 
 } // namespace
+
+/* The exact-float switch changes what a replayed write produces, so it is
+ * recorded like any other call, with the value it was given as 0 or 1. */
+TEST_F(Trace, ExactFloatSwitchIsRecorded)
+{
+    dravik_test::start_trace(prefix);
+    int before = dravik_set_exact_floats(7);
+    dravik_set_exact_floats(before);
+    dravik_test::stop_trace();
+    const std::string p = program();
+    EXPECT_NE(p.find("\n\tdravik_set_exact_floats(1);\n\n"), std::string::npos) << p;
+    EXPECT_NE(p.find("\n\tdravik_set_exact_floats(" + std::to_string(before) + ");\n\n", p.find("(1);")),
+              std::string::npos)
+        << p;
+}
