@@ -12,7 +12,7 @@
 
 #include "handles.h"
 #include "internal.h"
-#include "numbers.h"
+#include "float_forms.h"
 #include "tracer.h"
 
 namespace dravik {

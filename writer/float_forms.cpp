@@ -1,7 +1,7 @@
 /* The writer's number texts: the printf forms of floating values, made with
  * std::to_chars, and the exact-floats switch that replaces a form which
  * would lose the value by the shortest text that keeps it. */
-#include "numbers.h"
+#include "float_forms.h"
 #include "tracer.h"
 
 #include <charconv>

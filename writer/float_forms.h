@@ -1,8 +1,8 @@
 /* The writer's number texts: floating values in the fixed forms the layout
  * prescribes, or, with exact floats on, in the shortest form that reads back
  * as the same double. */
-#ifndef DRAVIK_WRITER_NUMBERS_H
-#define DRAVIK_WRITER_NUMBERS_H
+#ifndef DRAVIK_WRITER_FLOAT_FORMS_H
+#define DRAVIK_WRITER_FLOAT_FORMS_H
 
 #include <cstddef>
 
