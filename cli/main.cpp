@@ -1,121 +1,189 @@
-/* dravik: command-line front end for library engineers. Reads a library
- * file, reports what it holds, and writes it back (optionally one cell). */
+/* dravik: the command-line program for library engineers. Finds the
+ * command, answers --help and --version, sorts the options and hands over
+ * to the command's entry. */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "ko4dr_dravik.h"
+#include "commands.h"
+
+#ifndef DRAVIK_VERSION
+#define DRAVIK_VERSION "1.0.0" /* the project's version, when the build does not pass it */
+#endif
+
+using namespace cli;
 
 namespace {
 
-struct Counts {
-    long groups = 0, attrs = 0, defines = 0, cells = 0;
+const Command *const kCommands[] = {&check_command,  &get_command,   &diff_command,
+                                    &tables_command, &stats_command, &write_command};
+
+/* The options every command takes besides its own. */
+const std::vector<OptionSpec> kCommonOptions = {
+    {"trace", 0, "PREFIX"},
+    {"help", 'h', nullptr},
 };
 
-void count(ko4drGroupIdT g, Counts &c)
+const char kUsage[] = "usage: dravik COMMAND [OPTIONS] ARGUMENTS\n"
+                      "\n"
+                      "Reads, checks, queries, compares and writes cell-library files.\n"
+                      "\n"
+                      "Commands:\n";
+
+const char kUsageEnd[] =
+    "\n"
+    "Options of every command:\n"
+    "  --trace PREFIX  record the library calls the command makes as a replay\n"
+    "                  program (PREFIX00.c, PREFIX_oiddecls.h, PREFIX_oidextern.h)\n"
+    "  -h, --help      print the help of the command and exit\n"
+    "  --version       print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done: no problem counted, no difference, something matched\n"
+    "  1  the check counted problems, the libraries differ, or nothing matched\n"
+    "  2  bad usage, a file that cannot be read or written, or a syntax error\n"
+    "\n"
+    "A read that takes longer than a second shows a progress line when standard\n"
+    "error is a terminal (DRAVIK_PROGRESS=off turns it off).\n"
+    "Run 'dravik COMMAND --help' for the options of a command.\n";
+
+/* Prints the program's usage with the list of commands. */
+void print_usage(std::FILE *out)
 {
-    ko4drErrorT err;
-    c.groups++;
-    const char *type = ko4drGroupGetGroupType(g, &err);
-    if (type && std::strcmp(type, "cell") == 0)
-        c.cells++;
-    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(g, &err);
-    while (ko4drIterNextAttr(attrs, &err).v2)
-        c.attrs++;
-    ko4drIterQuit(attrs, &err);
-    ko4drDefinesIdT defines = ko4drGroupGetDefines(g, &err);
-    while (ko4drIterNextDefine(defines, &err).v2)
-        c.defines++;
-    ko4drIterQuit(defines, &err);
-    ko4drGroupsIdT children = ko4drGroupGetGroups(g, &err);
-    for (ko4drGroupIdT k = ko4drIterNextGroup(children, &err); k.v2;
-         k = ko4drIterNextGroup(children, &err))
-        count(k, c);
-    ko4drIterQuit(children, &err);
+    std::fputs(kUsage, out);
+    for (const Command *c : kCommands)
+        std::fprintf(out, "  %-8s %s\n", c->name, c->summary);
+    std::fputs(kUsageEnd, out);
 }
 
-int usage()
+/* Edit distance of two short words, for "did you mean". */
+size_t distance(const std::string &a, const std::string &b)
 {
-    std::fprintf(stderr,
-                 "usage: dravik info FILE\n"
-                 "       dravik rewrite IN OUT [--cell NAME]\n"
-                 "\n"
-                 "info     reads FILE and prints its top-level groups and object counts\n"
-                 "rewrite  reads IN and writes it to OUT (only cell NAME with --cell)\n");
-    return 2;
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            size_t up = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1])});
+            diagonal = up;
+        }
+    }
+    return row[b.size()];
 }
 
-/* Reads path into the store; prints the outcome; 0 when read cleanly. */
-int read_library(const char *path)
+/* The command called name, or null. */
+const Command *find_command(const std::string &name)
 {
-    ko4drErrorT err;
-    ko4drReadDravikFile(path, &err);
-    if (err == KO4DR_INVALID_NAME) {
-        std::fprintf(stderr, "dravik: cannot read %s\n", path);
-        return 1;
-    }
-    if (err == KO4DR_SYNTAX_ERROR) {
-        std::fprintf(stderr, "dravik: %s has a syntax error\n", path);
-        return 1;
-    }
-    return 0;
+    for (const Command *c : kCommands)
+        if (name == c->name)
+            return c;
+    return nullptr;
 }
 
-int info(const char *path)
+/* The usage error for an unknown command, with the nearest name. */
+int unknown_command(const std::string &name)
 {
-    int rc = read_library(path);
-    ko4drErrorT err;
-    ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
-    for (ko4drGroupIdT g = ko4drIterNextGroup(tops, &err); g.v2; g = ko4drIterNextGroup(tops, &err)) {
-        Counts c;
-        count(g, c);
-        ko4drNamesIdT names = ko4drGroupGetNames(g, &err);
-        const char *name = ko4drIterNextName(names, &err);
-        ko4drIterQuit(names, &err);
-        std::printf("%s (%s): %ld cells, %ld groups, %ld attributes, %ld defines\n",
-                    ko4drGroupGetGroupType(g, &err), name ? name : "", c.cells, c.groups, c.attrs,
-                    c.defines);
+    const Command *closest = nullptr;
+    size_t best = 3; /* suggest only near misses */
+    for (const Command *c : kCommands) {
+        size_t d = distance(name, c->name);
+        if (d < best) {
+            best = d;
+            closest = c;
+        }
     }
-    ko4drIterQuit(tops, &err);
-    return rc;
+    if (closest)
+        return usage_error("", "unknown command '" + name + "'",
+                           std::string("did you mean 'dravik ") + closest->name + "'?");
+    return usage_error("", "unknown command '" + name + "'",
+                       "run 'dravik --help' for the list of commands");
 }
 
-int rewrite(const char *in, const char *out, const char *cell)
+/* Runs command c on the words after its name; global_trace is a --trace
+ * given before the command. */
+int run_command(const Command &c, const std::vector<std::string> &words,
+                const std::string &global_trace)
 {
-    int rc = read_library(in);
-    if (rc != 0)
-        return rc;
-    ko4drErrorT err;
-    ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
-    ko4drGroupIdT lib = ko4drIterNextGroup(tops, &err);
-    ko4drIterQuit(tops, &err);
-    ko4drWriteDravikFile(out, lib, cell, &err);
-    if (err != KO4DR_NO_ERROR) {
-        std::fprintf(stderr, "dravik: cannot write %s\n", out);
-        return 1;
+    for (const auto &w : words) {
+        if (w == "--")
+            break;
+        if (w == "--help" || w == "-h") {
+            std::fputs(c.help, stdout);
+            return finish_stdout() ? kExitOk : kExitFailed;
+        }
     }
-    std::printf("wrote %s\n", out);
-    return 0;
+    std::vector<OptionSpec> specs = c.options;
+    specs.insert(specs.end(), kCommonOptions.begin(), kCommonOptions.end());
+    Invocation inv;
+    inv.command = c.name;
+    std::string error;
+    if (!parse_args(words, specs, inv.args, error))
+        return usage_error(c.name, error,
+                           std::string("run 'dravik ") + c.name + " --help' for the options");
+    const std::string *trace = inv.args.last("trace");
+    inv.trace_prefix = trace ? *trace : global_trace;
+    if (trace && trace->empty())
+        return usage_error(c.name, "--trace needs a non-empty PREFIX", "");
+    int status = c.run(inv);
+    if (!finish_stdout() && status == kExitOk)
+        status = kExitFailed;
+    return status;
 }
 
 } // namespace
 
+/* Options before the command (--help, --version, --trace), then the
+ * command and its words. */
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return usage();
-    ko4drErrorT err;
-    ko4drPIInit(&err);
-    int rc;
-    std::string cmd = argv[1];
-    if (cmd == "info" && argc == 3)
-        rc = info(argv[2]);
-    else if (cmd == "rewrite" && argc == 4)
-        rc = rewrite(argv[2], argv[3], nullptr);
-    else if (cmd == "rewrite" && argc == 6 && std::strcmp(argv[4], "--cell") == 0)
-        rc = rewrite(argv[2], argv[3], argv[5]);
-    else
-        rc = usage();
-    ko4drPIQuit(&err);
-    return rc;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::string trace;
+    size_t i = 0;
+    /* Options before the command. */
+    for (; i < words.size() && words[i].size() > 1 && words[i][0] == '-'; i++) {
+        const std::string &w = words[i];
+        if (w == "--help" || w == "-h") {
+            print_usage(stdout);
+            return finish_stdout() ? kExitOk : kExitFailed;
+        }
+        if (w == "--version") {
+            std::printf("dravik %s\n", DRAVIK_VERSION);
+            return finish_stdout() ? kExitOk : kExitFailed;
+        }
+        if (w == "--trace" && i + 1 < words.size()) {
+            trace = words[++i];
+            continue;
+        }
+        if (w.rfind("--trace=", 0) == 0) {
+            trace = w.substr(8);
+            continue;
+        }
+        if (w == "--trace")
+            return usage_error("", "option '--trace' needs a value (PREFIX)", "");
+        return usage_error("", "unknown option '" + w + "'", "run 'dravik --help' for the usage");
+    }
+    if (i == words.size())
+        return usage_error("", "no command given", "run 'dravik --help' for the list of commands");
+    std::string name = words[i++];
+    std::vector<std::string> rest(words.begin() + (long)i, words.end());
+    if (name == "help") {
+        if (rest.empty()) {
+            print_usage(stdout);
+            return finish_stdout() ? kExitOk : kExitFailed;
+        }
+        const Command *c = find_command(rest[0]);
+        if (!c)
+            return unknown_command(rest[0]);
+        std::fputs(c->help, stdout);
+        return finish_stdout() ? kExitOk : kExitFailed;
+    }
+    const Command *c = find_command(name);
+    if (!c)
+        return unknown_command(name);
+    return run_command(*c, rest, trace);
 }

@@ -1,0 +1,134 @@
+/* Command-line parsing against a command's table of options. */
+#include "args.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace cli {
+
+bool Args::has(std::string_view name) const { return last(name) != nullptr; }
+
+const std::string *Args::last(std::string_view name) const
+{
+    for (auto it = options.rbegin(); it != options.rend(); ++it)
+        if (it->first == name)
+            return &it->second;
+    return nullptr;
+}
+
+std::vector<std::string> Args::all(std::string_view name) const
+{
+    std::vector<std::string> values;
+    for (const auto &o : options)
+        if (o.first == name)
+            values.push_back(o.second);
+    return values;
+}
+
+namespace {
+
+/* The option of specs whose long name is name, or null. */
+const OptionSpec *find_long(const std::vector<OptionSpec> &specs, std::string_view name)
+{
+    for (const auto &s : specs)
+        if (name == s.name)
+            return &s;
+    return nullptr;
+}
+
+/* The option of specs whose short name is c, or null. */
+const OptionSpec *find_short(const std::vector<OptionSpec> &specs, char c)
+{
+    for (const auto &s : specs)
+        if (s.short_name != 0 && s.short_name == c)
+            return &s;
+    return nullptr;
+}
+
+} // namespace
+
+bool parse_args(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs,
+                Args &args, std::string &error)
+{
+    bool options_end = false;
+    for (size_t i = 0; i < words.size(); i++) {
+        const std::string &w = words[i];
+        if (options_end || w.size() < 2 || w[0] != '-') {
+            args.operands.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            options_end = true;
+            continue;
+        }
+        const OptionSpec *spec;
+        std::string value;
+        bool has_value = false; /* the value came with the word itself */
+        if (w[1] == '-') {
+            std::string_view body = std::string_view(w).substr(2);
+            size_t eq = body.find('=');
+            spec = find_long(specs, body.substr(0, eq));
+            if (!spec) {
+                error = "unknown option '--" + std::string(body.substr(0, eq)) + "'";
+                return false;
+            }
+            if (eq != std::string_view::npos) {
+                value = std::string(body.substr(eq + 1));
+                has_value = true;
+            }
+        } else {
+            spec = find_short(specs, w[1]);
+            if (!spec) {
+                error = "unknown option '" + w.substr(0, 2) + "'";
+                return false;
+            }
+            if (w.size() > 2) {
+                if (!spec->value) {
+                    error = "unknown option '" + w + "'";
+                    return false;
+                }
+                value = w.substr(2);
+                has_value = true;
+            }
+        }
+        if (!spec->value) {
+            if (has_value) {
+                error = "option '--" + std::string(spec->name) + "' takes no value";
+                return false;
+            }
+        } else if (!has_value) {
+            if (i + 1 >= words.size()) {
+                error = "option '--" + std::string(spec->name) + "' needs a value (" + spec->value +
+                        ")";
+                return false;
+            }
+            value = words[++i];
+        }
+        args.options.emplace_back(spec->name, value);
+    }
+    return true;
+}
+
+bool parse_count(std::string_view text, long min, long max, long &value)
+{
+    long v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() || v < min ||
+        v > max)
+        return false;
+    value = v;
+    return true;
+}
+
+bool parse_non_negative(std::string_view text, double &value)
+{
+    double v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+        !std::isfinite(v) || v < 0)
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace cli

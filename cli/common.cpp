@@ -1,0 +1,66 @@
+/* What the commands share: usage errors, the --format option, and the
+ * session of a query command. */
+#include "commands.h"
+
+#include <cstdio>
+
+namespace cli {
+
+int usage_error(const std::string &command, const std::string &problem, const std::string &fix)
+{
+    std::fprintf(stderr, "dravik%s%s: %s%s%s\n", command.empty() ? "" : " ", command.c_str(),
+                 problem.c_str(), fix.empty() ? "" : "; ", fix.c_str());
+    return kExitFailed;
+}
+
+bool format_option(const Invocation &inv, const std::vector<Format> &allowed, Format &format)
+{
+    format = Format::Text;
+    const std::string *word = inv.args.last("format");
+    if (!word)
+        return true;
+    Format f;
+    bool known = parse_format(*word, f);
+    for (Format a : allowed)
+        if (known && a == f) {
+            format = f;
+            return true;
+        }
+    std::string list;
+    for (Format a : allowed)
+        list += std::string(list.empty() ? "" : ", ") + (a == Format::Text   ? "text"
+                                                         : a == Format::Json ? "json"
+                                                                             : "csv");
+    usage_error(inv.command, "unknown format '" + *word + "'", "use one of " + list);
+    return false;
+}
+
+QuerySession::QuerySession(const Invocation &inv)
+    : command_(inv.command), printer_(stderr, Format::Text, false),
+      reports_([this](const Report &r) { printer_.print(r); }), capture_(reports_)
+{
+    std::string error;
+    ok_ = store_.open(inv.trace_prefix, error);
+    if (!ok_)
+        usage_error(command_, error, "");
+}
+
+bool QuerySession::read(const std::string &path, ReadResult &result)
+{
+    result = read_file(path, reports_);
+    reports_.flush();
+    if (result.status != ReadResult::Ok) {
+        if (result.status != ReadResult::CannotOpen) /* else the report line said why */
+            std::fprintf(stderr, "dravik %s: %s\n", command_.c_str(),
+                         read_problem(path, result).c_str());
+        return false;
+    }
+    if (result.groups.empty()) {
+        std::fprintf(stderr, "dravik %s: %s holds no library group\n", command_.c_str(),
+                     path.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace cli

@@ -1,0 +1,58 @@
+/* Output helpers shared by every command: the formats a command can print
+ * in, JSON and CSV quoting that always yields valid text, and the shortest
+ * decimal form of a double that reads back as the same value. */
+#ifndef DRAVIK_CLI_OUTPUT_H
+#define DRAVIK_CLI_OUTPUT_H
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+enum class Format { Text, Json, Csv };
+
+/* Parses a --format value: "text", "json" or "csv". False for anything
+ * else, leaving format unchanged. */
+bool parse_format(std::string_view word, Format &format);
+
+/* Appends text to out as a JSON string literal (with its quotes). Control
+ * characters are escaped and bytes that are not valid UTF-8 become U+FFFD,
+ * so the result is valid JSON for any input. */
+void json_string(std::string &out, std::string_view text);
+
+/* Appends a JSON number for v; null for NaN and infinities, which JSON
+ * cannot hold. */
+void json_number(std::string &out, double v);
+
+/* Appends text to out as one CSV field (RFC 4180): quoted, with doubled
+ * quotes, when it holds a comma, a quote or a line break. Invalid UTF-8
+ * becomes U+FFFD as in json_string. */
+void csv_field(std::string &out, std::string_view text);
+
+/* Appends the shortest decimal text that reads back as v ("nan", "inf" and
+ * "-inf" for the values without one). */
+void append_number(std::string &out, double v);
+
+/* The shortest decimal text of v, as append_number writes it. */
+std::string number_text(double v);
+
+/* Appends the UTF-8 form of text to out, bytes that are not valid UTF-8
+ * replaced by U+FFFD. */
+void append_valid_utf8(std::string &out, std::string_view text);
+
+/* Writes the whole of text to stream (an output error is left to the
+ * caller's final flush check). */
+inline void put(std::FILE *stream, std::string_view text)
+{
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+/* Flushes standard output; false (after a message on standard error naming
+ * the reason) when the output could not be written, for instance to a full
+ * disk. */
+bool finish_stdout();
+
+} // namespace cli
+
+#endif

@@ -1,0 +1,39 @@
+/* Worker processes for jobs that each need a store of their own: every
+ * job runs in a forked process whose standard output is piped back, and
+ * the outputs are printed in the order of the jobs, each as soon as the
+ * jobs before it are done. */
+#ifndef DRAVIK_CLI_PARALLEL_H
+#define DRAVIK_CLI_PARALLEL_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct ParallelJobs {
+    size_t count = 0; /* jobs 0 .. count-1 */
+    int workers = 1;  /* processes at a time, at least 1 */
+    /* Runs job i in the worker and returns its exit status (0 to 255);
+     * what it prints on standard output goes to the parent in order. */
+    std::function<int(size_t)> run;
+    /* The output that stands for job i when its worker ended without an
+     * exit status of its own (killed by a signal, or could not start);
+     * why says what happened. */
+    std::function<std::string(size_t, const std::string &why)> lost;
+    /* Called in the parent with the number of jobs done so far. */
+    std::function<void(size_t done)> on_progress;
+};
+
+/* Runs the jobs and returns the exit status of each; a job whose worker
+ * did not end with an exit status gets 2 and the lost() text as output.
+ * Standard output of this process is flushed before each fork. */
+std::vector<int> run_parallel(const ParallelJobs &jobs);
+
+/* The number of processors online, at least 1. */
+int processor_count();
+
+} // namespace cli
+
+#endif

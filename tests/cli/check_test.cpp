@@ -1,0 +1,258 @@
+/* dravik check run as a user would: exit statuses over one and several
+ * files (in turn and in worker processes), report lines and JSON lines,
+ * the reader's own messages as reports, and agreement with what the
+ * library's message handler says. */
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "cli_support.h"
+#include "ko4dr_dravik.h"
+
+using namespace clitest;
+
+namespace {
+
+const char kSyntaxError[] = "library (bad) {\n  cell (A) {\n    area : ;\n  }\n}\n";
+
+TEST(CliCheck, ExitStatusIsTheWorstFileAndOutputKeepsTheOrderGiven)
+{
+    Scratch dir;
+    const std::string clean = example("cells.lib"), broken = example("cells_broken.lib");
+    const std::string missing = dir.path("missing.lib");
+    const std::string syntax = dir.write("syntax.lib", kSyntaxError);
+    struct Case {
+        std::vector<std::string> files;
+        int status;
+    } cases[] = {
+        {{clean}, 0},
+        {{broken}, 1},
+        {{missing}, 2},
+        {{syntax}, 2},
+        {{dir.path("")}, 2}, /* a directory */
+        {{clean, broken, clean}, 1},
+        {{broken, missing, clean, syntax}, 2},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> in_turn{"check", "-j", "1"}, parallel{"check", "-j", "3"};
+        in_turn.insert(in_turn.end(), c.files.begin(), c.files.end());
+        parallel.insert(parallel.end(), c.files.begin(), c.files.end());
+        Result a = dravik(in_turn), b = dravik(parallel);
+        EXPECT_EQ(a.status, c.status) << a.out << a.err;
+        EXPECT_EQ(b.status, c.status) << b.out << b.err;
+        EXPECT_EQ(a.out, b.out) << "worker processes changed the output";
+        /* each file's summary, in the order given */
+        size_t at = 0;
+        for (const std::string &f : c.files) {
+            size_t found = a.out.find("\n" + f + ": ", at);
+            if (at == 0 && a.out.rfind(f + ": ", 0) == 0) {
+                found = 0;
+            }
+            ASSERT_NE(found, std::string::npos) << f << " missing in\n" << a.out;
+            at = found + 1;
+        }
+        if (c.files.size() > 1) {
+            EXPECT_NE(a.out.find(std::to_string(c.files.size()) + " files: "), std::string::npos);
+        }
+    }
+}
+
+TEST(CliCheck, ReportsOfTheBrokenExampleWithPlacesAndContinuations)
+{
+    const std::string broken = example("cells_broken.lib");
+    Result r = dravik({"check", broken});
+    ASSERT_EQ(r.status, 1) << r.err;
+    const std::regex report("^(.+?)(:([0-9]+))?: (error|warning|note): (.+)$");
+    std::vector<std::string> places; /* "LINE severity" of each located report */
+    std::string continuation_of_83;
+    std::string last;
+    for (const std::string &l : lines(r.out)) {
+        std::smatch m;
+        if (l.rfind("    ", 0) == 0) { /* a continuation line under the report before */
+            if (last == "83 error")
+                continuation_of_83 += l;
+            continue;
+        }
+        if (l.rfind(broken + ": failed (", 0) == 0)
+            continue;
+        ASSERT_TRUE(std::regex_match(l, m, report)) << "not a report line: " << l;
+        EXPECT_EQ(m[1].str(), broken);
+        last = m[3].str() + " " + m[4].str();
+        if (m[3].matched)
+            places.push_back(last);
+    }
+    const std::vector<std::string> expected = {"364 warning", "83 error",  "141 error", "155 error",
+                                               "254 error",   "323 error", "337 error"};
+    EXPECT_EQ(places, expected) << r.out;
+    /* the allowed values the check prints after the value report belong to it */
+    EXPECT_NE(continuation_of_83.find("input"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(broken + ": failed (6 errors, 1 warning, 3 notes; syntax tables: cmos)"),
+              std::string::npos)
+        << r.out;
+
+    Result quiet = dravik({"check", "--quiet", broken});
+    EXPECT_EQ(quiet.status, 1);
+    EXPECT_EQ(quiet.out.find(": note: "), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("3 notes"), std::string::npos) << "notes are still counted";
+}
+
+/* The JSON lines of a run: every line an object of a known kind with
+ * fields of the right types; the summary counts agree with the reports
+ * (but for the notes, which --quiet leaves out and still counts). */
+void expect_valid_check_json(const Result &r, size_t files, bool quiet)
+{
+    std::vector<Json> objects;
+    std::string error;
+    ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
+    long counted[3] = {0, 0, 0};
+    size_t summaries = 0;
+    for (const Json &o : objects) {
+        std::string kind = o.str("kind");
+        if (kind == "report") {
+            ASSERT_NE(o.get("file"), nullptr);
+            EXPECT_EQ(o.get("file")->kind, Json::String);
+            ASSERT_NE(o.get("line"), nullptr);
+            EXPECT_TRUE(o.get("line")->kind == Json::Null || o.get("line")->kind == Json::Number);
+            EXPECT_EQ(o.str("code").rfind("KO4DR_", 0), 0u);
+            EXPECT_FALSE(o.str("text").empty());
+            std::string s = o.str("severity");
+            ASSERT_TRUE(s == "note" || s == "warning" || s == "error") << s;
+            counted[s == "note" ? 0 : s == "warning" ? 1 : 2]++;
+            EXPECT_FALSE(quiet && s == "note");
+        } else if (kind == "summary") {
+            summaries++;
+            ASSERT_NE(o.get("errors"), nullptr);
+            EXPECT_EQ(o.get("errors")->number, counted[2]);
+            EXPECT_EQ(o.get("warnings")->number, counted[1]);
+            if (!quiet) {
+                EXPECT_EQ(o.get("notes")->number, counted[0]);
+            }
+            counted[0] = counted[1] = counted[2] = 0;
+        } else {
+            EXPECT_EQ(kind, "total");
+            EXPECT_EQ(o.get("files")->number, (double)files);
+        }
+    }
+    EXPECT_EQ(summaries, files);
+}
+
+TEST(CliCheck, JsonLinesAreValidAndHoldOnlyWhatTheyShould)
+{
+    Scratch dir;
+    /* a file with everything the reader prints itself: an include notice
+     * and error, stray bytes (a backtick, a NUL, a byte that is not UTF-8),
+     * an unterminated string, a misplaced brace, a missing colon blank */
+    std::string odd = "library (odd) {\n"
+                      "  technology (cmos);\n"
+                      "  delay_model : table_lookup;\n"
+                      "  include_file (no_such_part.lib);\n"
+                      "  ` \xff\n"
+                      "  cell (A) {\n"
+                      "    cell_footprint : \"open;\n"
+                      "  }\n"
+                      "  cell (B)\n"
+                      "  {\n"
+                      "    area: 2;\n"
+                      "  }\n"
+                      "}\n";
+    odd.insert(odd.find('`') + 1, 1, '\0');
+    const std::string path = dir.write("odd.lib", odd);
+    Result r = dravik(
+        {"check", "--format", "json", path, example("cells_broken.lib"), dir.path("missing.lib")});
+    EXPECT_EQ(r.status, 2);
+    expect_valid_check_json(r, 3, false);
+    for (const char *text :
+         {"including file no_such_part.lib", "include file", "stray text: \\\"`\\\\0\\\\xff",
+          "unterminated string", "Opening Curly", "space must precede Colon"})
+        EXPECT_NE(r.out.find(text), std::string::npos) << text << " missing in\n" << r.out;
+    EXPECT_EQ(r.err, "");
+
+    Result one = dravik({"check", "--format=json", "-q", example("cells.lib")});
+    EXPECT_EQ(one.status, 0);
+    expect_valid_check_json(one, 1, true);
+    std::vector<Json> objects;
+    std::string error;
+    ASSERT_TRUE(parse_json_lines(one.out, objects, error));
+    ASSERT_EQ(objects.size(), 1u) << "only the summary without notes";
+    EXPECT_EQ(objects[0].str("status"), "passed");
+    EXPECT_EQ(objects[0].str("syntax_tables"), "cmos");
+    EXPECT_EQ(objects[0].str("delay_model"), "table_lookup");
+}
+
+TEST(CliCheck, ASyntaxErrorIsReportedWithItsLineAndNotChecked)
+{
+    Scratch dir;
+    const std::string path = dir.write("bad.lib", kSyntaxError);
+    Result r = dravik({"check", path});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find(path + ":3: error: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(path + ": not checked: the read found a syntax error"), std::string::npos);
+
+    Result missing = dravik({"check", dir.path("nope.lib")});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.out.find("No such file or directory"), std::string::npos) << missing.out;
+}
+
+/* What the message handler got during a read and check in this process. */
+struct Handled {
+    ko4drSeverityT severity;
+    std::string text;
+};
+std::vector<Handled> handled;
+
+/* A message handler that keeps every report in handled. */
+void record(ko4drSeverityT severity, ko4drErrorT, ko4drStringT text, ko4drErrorT *)
+{
+    handled.push_back({severity, text ? text : ""});
+}
+
+/* A print sink that drops what the library prints. */
+void ignore_print(int, const char *, void *) {}
+
+TEST(CliCheck, ReportsAgreeWithTheLibrarysMessageHandler)
+{
+    const std::string broken = example("cells_broken.lib");
+    handled.clear();
+    ko4drErrorT err;
+    ko4drPIInit(&err);
+    ko4drPISetMessageHandler(record, &err);
+    dravik_print_sink old_sink = dravik_set_print_sink(ignore_print, nullptr);
+    ko4drReadDravikFile(broken.c_str(), &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
+    ko4drGroupIdT lib = ko4drIterNextGroup(tops, &err);
+    ko4drIterQuit(tops, &err);
+    ko4drErrorT verdict = ko4drCheckDravikLibrary(lib, &err);
+    ko4drPIQuit(&err);
+    dravik_set_print_sink(old_sink, nullptr);
+    EXPECT_EQ(verdict, KO4DR_SYNTAX_ERROR);
+
+    Result r = dravik({"check", "--format", "json", broken});
+    EXPECT_EQ(r.status, verdict == KO4DR_NO_ERROR ? 0 : 1);
+    std::vector<Json> objects;
+    std::string error;
+    ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
+    /* Each handler report that does not continue the one before (by its
+     * indentation) is one report of the program, in the same order, with
+     * the same severity, its text the handler's after the place. */
+    const char *const words[] = {"note", "warning", "error"};
+    size_t next = 0;
+    for (const Handled &h : handled) {
+        if (!h.text.empty() && h.text[0] == ' ')
+            continue;
+        std::string first = h.text.substr(0, h.text.find('\n'));
+        while (!first.empty() && first.back() == ' ')
+            first.pop_back();
+        bool found = false;
+        for (; next < objects.size() && !found; next++) {
+            const Json &o = objects[next];
+            std::string text = o.str("text").substr(0, o.str("text").find('\n'));
+            found = o.str("kind") == "report" && o.str("severity") == words[h.severity] &&
+                    first.size() >= text.size() &&
+                    first.compare(first.size() - text.size(), text.size(), text) == 0;
+        }
+        EXPECT_TRUE(found) << "no report of the program for: " << h.text;
+    }
+}
+
+} // namespace
