@@ -7,6 +7,7 @@
 #include "index.h"
 #include "internal.h"
 #include "names.h"
+#include "special_names.h"
 #include "create.h"
 #include "handles.h"
 #include "tracer.h"
@@ -20,9 +21,7 @@ namespace {
  * keeps the table entry. */
 bool repeatable_name(const char *name)
 {
-    static const char *const names[] = {"define_group", "curve_y",    "library_features",
-                                        "vector",       "power_rail", "voltage_map"};
-    for (const char *n : names)
+    for (const char *n : kRepeatableAttrNames)
         if (std::strcmp(n, name) == 0)
             return true;
     return false;
