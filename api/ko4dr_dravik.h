@@ -1,5 +1,32 @@
 /* Public interface of the dravik64 library: handles, enumerations and every
- * exported function. Compiles as C99 and as C++; all functions have C linkage. */
+ * exported function. Compiles as C99 and as C++; all functions have C linkage.
+ *
+ * What every ko4dr function shares (each comment below adds its own):
+ *  - The last argument receives the outcome, KO4DR_NO_ERROR on success; it
+ *    may be null. A failed call returns the null handle, null, 0 or false
+ *    (unless its comment says otherwise) and changes nothing.
+ *  - "Handle refusals": outside nocheck mode a handle of another kind gives
+ *    KO4DR_INVALID_OBJECTTYPE; in every mode a handle without a record gives
+ *    KO4DR_INVALID_OBJECTTYPE (a group handle without one, outside nocheck
+ *    mode, KO4DR_OID_NOT_USABLE), and a handle of a deleted group, attribute
+ *    or define, or of any object while the store is closed, gives
+ *    KO4DR_OID_NOT_USABLE. A stale handle never reaches a newer object
+ *    while the store is open; handles from before ko4drPIQuit must not be
+ *    used after the next ko4drPIInit.
+ *  - Debug mode: a refused call also goes to the message handler as an
+ *    ERROR whose text is the function's name and ":", a find that finds
+ *    nothing as a NOTE. Functions marked "silent" never report.
+ *  - Nocheck mode skips the checks marked "outside nocheck mode"; the caller
+ *    then guarantees them. Liveness is checked in every mode.
+ *  - Texts returned by the library are the store's unless a comment says
+ *    otherwise: never free or change them; they stay valid until
+ *    ko4drPIQuit, also after their object is deleted. File names are kept
+ *    by reference: keep such a text alive and unchanged while its objects
+ *    exist.
+ *  - Iterators are the caller's until ko4drIterQuit, expressions made by the
+ *    ko4drCreate... functions until ko4drExprDestroy, value-data records
+ *    until dravik_destroy_value_data.
+ *  - One caller thread at a time: the store and the modes are process-wide. */
 #ifndef KO4DR_DRAVIK_H
 #define KO4DR_DRAVIK_H
 
@@ -123,7 +150,9 @@ typedef enum {
 /* ---- Expressions ------------------------------------------------------ */
 
 /* An expression node. Value nodes carry a value and its type; operator nodes
- * carry one or two operands. Owned by its creator (ko4drExprDestroy). */
+ * carry one or two operands. A tree made with the ko4drCreate... functions
+ * is its creator's (ko4drExprDestroy); a tree the reader built is the
+ * store's, freed by ko4drPIQuit. */
 typedef struct ko4drExpr {
     ko4drExprTypeT type;
     union {
@@ -139,63 +168,169 @@ typedef struct ko4drExpr {
 
 /* ---- Messages --------------------------------------------------------- */
 
+/* A message handler: gets a severity, a code and a text that is valid only
+ * during the call; err points to a scratch variable that the library
+ * ignores. */
 typedef void (*ko4drMessageHandlerT)(ko4drSeverityT severity, ko4drErrorT code,
                                      ko4drStringT text, ko4drErrorT *err);
 
 /* ---- Session, modes and messages -------------------------------------- */
 
+/* Opens the store and installs the default message handler (replacing any
+ * set before). An open store is closed and freed first: its handles and
+ * texts become invalid, and iterators opened on it may only be quit.
+ * KO4DR_INTERNAL_SYSTEM_ERROR when the store cannot be made (it stays closed). */
 KO4DR_API void ko4drPIInit(ko4drErrorT *err);
+/* Closes the store: deletes every object, frees every text it handed out and
+ * the expressions the reader built (not the caller's), and warns through the
+ * handler about listing calls not balanced by ko4drIterQuit (the counts live
+ * on, so an imbalance is reported again). Always KO4DR_NO_ERROR. */
 KO4DR_API void ko4drPIQuit(ko4drErrorT *err);
+/* Debug mode (off at start): refused calls are also sent to the message
+ * handler. Set, unset, query (1 when on); they never fail. A write gives back
+ * the mode it found. */
 KO4DR_API void ko4drPISetDebugMode(ko4drErrorT *err);
 KO4DR_API void ko4drPIUnSetDebugMode(ko4drErrorT *err);
 KO4DR_API ko4drBooleanT ko4drPIGetDebugMode(ko4drErrorT *err);
+/* Nocheck mode (off at start): the checks marked "outside nocheck mode" are
+ * skipped. Set, unset, query (1 when on); they never fail. Every
+ * ko4drReadDravikFile leaves it off, whatever it was; a write gives it back. */
 KO4DR_API void ko4drPISetNocheckMode(ko4drErrorT *err);
 KO4DR_API void ko4drPIUnSetNocheckMode(ko4drErrorT *err);
 KO4DR_API ko4drBooleanT ko4drPIGetNocheckMode(ko4drErrorT *err);
+/* Starts recording every call as a C program that replays them: prefix00.c,
+ * prefix01.c, ... with prefix_oiddecls.h and prefix_oidextern.h (a null prefix
+ * counts as ""); a trace in progress is finished first. Fails with
+ * KO4DR_TRACE_FILES_CANNOT_BE_OPENED when a file cannot be made (tracing off). */
 KO4DR_API void ko4drPISetTraceMode(ko4drStringT prefix, ko4drErrorT *err);
+/* Finishes the replay program and stops recording; never fails. */
 KO4DR_API void ko4drPIUnSetTraceMode(ko4drErrorT *err);
+/* 1 while calls are recorded; never fails. */
 KO4DR_API ko4drBooleanT ko4drPIGetTraceMode(ko4drErrorT *err);
+/* Installs handler for all later reports, the checker's included; null
+ * drops them. ko4drPIInit installs the default handler again, so install
+ * yours after it. Never fails. */
 KO4DR_API void ko4drPISetMessageHandler(ko4drMessageHandlerT handler, ko4drErrorT *err);
+/* The handler in force, null before the first ko4drPIInit; never fails. */
 KO4DR_API ko4drMessageHandlerT ko4drPIGetMessageHandler(ko4drErrorT *err);
+/* Prints on standard output "NOTE: text", "WARNING: text" or
+ * "ERROR: text (the code's text)"; a null text prints the code's text
+ * instead; any other severity prints nothing. Stores KO4DR_NO_ERROR. */
 KO4DR_API void ko4drDefaultMessageHandler(ko4drSeverityT severity, ko4drErrorT code,
                                           ko4drStringT text, ko4drErrorT *err);
+/* The fixed text of code, "?" for a value without one: a static text, valid
+ * for the life of the process. Never fails. */
 KO4DR_API ko4drStringT ko4drPIGetErrorText(ko4drErrorT code, ko4drErrorT *err);
+/* The null handle (both words zero); never fails. */
 KO4DR_API ko4drObjectIdT ko4drPIGetNullId(ko4drErrorT *err);
 
-/* ---- Groups ----------------------------------------------------------- */
+/* ---- Groups -----------------------------------------------------------
+ * A group is found by its type and one of its names, both case-sensitive.
+ * A name held by a group is not taken by a later sibling of the same type,
+ * except that table groups (cell_rise, rise_transition, rise_power, power,
+ * internal_power and the other timing and power tables) may share it, and an
+ * ff_bank from its third name on; the earlier group stays the one found. */
 
+/* A new top-level group of group_type (null counts as ""), named name unless
+ * null or empty, put first in the top-level list. Fails with
+ * KO4DR_PIINIT_NOT_CALLED on a closed store (every mode, silent); outside
+ * nocheck mode with KO4DR_OBJECT_NAME_IN_USE when a top-level group holds the
+ * name (in nocheck mode the group is made and the earlier one keeps the
+ * name); with KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted. */
 KO4DR_API ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT group_type,
                                            ko4drErrorT *err);
+/* A new child of owner, appended to its children; name as above. Fails with
+ * the handle refusals, outside nocheck mode KO4DR_INVALID_VALUE for a null or
+ * empty group_type, in every mode KO4DR_OBJECT_NAME_IN_USE when a child holds
+ * the name (unless the type may share it) and KO4DR_INTERNAL_SYSTEM_ERROR. */
 KO4DR_API ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT name,
                                               ko4drStringT group_type, ko4drErrorT *err);
+/* Adds name to group. Fails with the handle refusals, KO4DR_INVALID_NAME
+ * (null or empty name) and KO4DR_INTERNAL_SYSTEM_ERROR. When a sibling holds
+ * the name and the type may not share it, the name is added all the same but
+ * finds the sibling, and the call stores KO4DR_OBJECT_NAME_IN_USE. */
 KO4DR_API void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err);
+/* Removes the first of group's names equal to name. Fails with the handle
+ * refusals and, outside nocheck mode, KO4DR_INVALID_NAME (null or empty) or
+ * KO4DR_OBJECT_NOT_FOUND (the name does not find this group). KO4DR_NO_ERROR
+ * also when no name matched (nocheck mode). A group may end with no names. */
 KO4DR_API void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err);
+/* The top-level group of group_type named name, or the null handle with
+ * KO4DR_OBJECT_NOT_FOUND (a NOTE in debug mode), KO4DR_INVALID_NAME (null or
+ * empty name) or, outside nocheck mode, KO4DR_INTERNAL_SYSTEM_ERROR on a
+ * closed store. */
 KO4DR_API ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT group_type,
                                                ko4drErrorT *err);
+/* The child of owner of group_type named name, or the null handle: as
+ * ko4drPIFindGroupByName, and the handle refusals for owner. */
 KO4DR_API ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStringT name,
                                                   ko4drStringT group_type, ko4drErrorT *err);
+/* The group's type text, or null. Silent. A handle without a record gives
+ * KO4DR_OID_NOT_USABLE in every mode; otherwise the handle refusals, with
+ * KO4DR_INTERNAL_SYSTEM_ERROR for a group handle while the store is closed
+ * (outside nocheck mode). */
 KO4DR_API ko4drStringT ko4drGroupGetGroupType(ko4drGroupIdT group, ko4drErrorT *err);
+/* The comment (the text that preceded the group in the file, or the last
+ * one set), null when none. err is not touched; a handle that is not a live
+ * group gives null. Silent. */
 KO4DR_API ko4drStringT ko4drGroupGetComment(ko4drGroupIdT group, ko4drErrorT *err);
+/* Replaces the comment with the store's copy of comment; null clears it.
+ * err is not touched; a handle that is not a live group, or exhausted
+ * memory, changes nothing. Silent. */
 KO4DR_API void ko4drGroupSetComment(ko4drGroupIdT group, ko4drStringT comment,
                                     ko4drErrorT *err);
 
-/* ---- Attributes ------------------------------------------------------- */
+/* ---- Attributes -------------------------------------------------------
+ * A simple attribute holds one value, whose type a set may change; a complex
+ * attribute a list of values in the order added. Text values are copied into
+ * the store. The names define_group, curve_y, library_features, vector,
+ * power_rail and voltage_map may repeat in a group; the first one is found. */
 
+/* A new attribute of group named name, appended to its attributes. Fails with
+ * the handle refusals, then outside nocheck mode KO4DR_INVALID_NAME (null or
+ * empty), KO4DR_OBJECT_NAME_IN_USE (the name exists and may not repeat) and
+ * KO4DR_INVALID_ATTRTYPE; in nocheck mode an unknown attr_type makes it simple.
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted. */
 KO4DR_API ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT name,
                                             ko4drAttrTypeT attr_type, ko4drErrorT *err);
+/* The attribute of group named name (the first of a repeated name), or the
+ * null handle with KO4DR_OBJECT_NOT_FOUND (a NOTE in debug mode),
+ * KO4DR_INVALID_NAME (null or empty), the handle refusals, or, outside
+ * nocheck mode, KO4DR_INTERNAL_SYSTEM_ERROR on a closed store. */
 KO4DR_API ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStringT name,
                                                 ko4drErrorT *err);
+/* The attribute type; KO4DR_SIMPLE (0) after a handle refusal. */
 KO4DR_API ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *err);
+/* The attribute's name; null after a handle refusal. */
 KO4DR_API ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err);
+/* The comment, null when none; set replaces it with the store's copy (null
+ * clears it). As the group comment functions: err is not touched, a handle
+ * that is not a live attribute gives null or changes nothing. Silent. */
 KO4DR_API ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4drErrorT *err);
 
+/* The type of a simple attribute's value, KO4DR_UNDEFINED_VALUETYPE before
+ * the first set (with KO4DR_NO_ERROR) and after a refusal: the handle
+ * refusals and, outside nocheck mode, KO4DR_INVALID_ATTRTYPE (complex). */
 KO4DR_API ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drErrorT *err);
+/* The value of a simple attribute, never converted. Fail with the handle
+ * refusals and, outside nocheck mode, KO4DR_INVALID_ATTRTYPE (complex) or
+ * KO4DR_INVALID_VALUE (no value, or one of another type), giving 0, 0.0,
+ * null, false or null; in nocheck mode such a value gives the same with
+ * KO4DR_NO_ERROR. The string is the store's. The expression is the store's
+ * when the reader built it (freed by ko4drPIQuit), else the one set. */
 KO4DR_API ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API ko4drFloat64T ko4drSimpleAttrGetFloat64Value(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API ko4drStringT ko4drSimpleAttrGetStringValue(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API ko4drBooleanT ko4drSimpleAttrGetBooleanValue(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drErrorT *err);
+/* Replace the one value of a simple attribute, whatever its type (a null
+ * string is stored as ""; the store keeps a copy). Fail, changing nothing,
+ * with the handle refusals, outside nocheck mode KO4DR_INVALID_ATTRTYPE
+ * (complex), and KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted.
+ * An expression is not owned by the attribute: it keeps only the pointer, and
+ * neither deleting the attribute nor ko4drPIQuit frees the tree; keep it
+ * alive while the attribute refers to it, then destroy it yourself. */
 KO4DR_API void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
                                             ko4drErrorT *err);
 KO4DR_API void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
@@ -206,9 +341,16 @@ KO4DR_API void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT v
                                               ko4drErrorT *err);
 KO4DR_API void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value,
                                            ko4drErrorT *err);
+/* The variable mark (an attribute written with "=" instead of ":"): get
+ * gives 1 or 0 (0 also on failure), set marks it for good. Both fail with the
+ * handle refusals and, outside nocheck mode, KO4DR_INVALID_ATTRTYPE (complex). */
 KO4DR_API ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT *err);
 KO4DR_API void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err);
 
+/* Append one value to a complex attribute (a null string is stored as "";
+ * an expression is referred to, not owned, as for the simple setters). Fail,
+ * changing nothing, with the handle refusals, outside nocheck mode
+ * KO4DR_INVALID_ATTRTYPE (simple), and KO4DR_INTERNAL_SYSTEM_ERROR. */
 KO4DR_API void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
                                              ko4drErrorT *err);
 KO4DR_API void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
@@ -220,65 +362,155 @@ KO4DR_API void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT 
 KO4DR_API void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *value,
                                             ko4drErrorT *err);
 
-/* ---- Defines ---------------------------------------------------------- */
+/* ---- Defines ----------------------------------------------------------
+ * A define declares a user attribute (or, without a value type, a user group)
+ * for the group types it lists, joined by "|". The store-wide table keeps the
+ * first define made under each name; ko4drCheckDravikLibrary adds owner-less
+ * ones there for define_cell_area. */
 
+/* Declares name in group for allowed_group_name (null counts as "") with
+ * values of value_type (one other than boolean, integer, float or string
+ * reads back as KO4DR_UNDEFINED_VALUETYPE). A name the group declares already
+ * gets the type appended instead ("|"; value_type ignored) and its handle
+ * back. Fails with the handle refusals, KO4DR_INVALID_NAME (null or empty),
+ * KO4DR_OBJECT_NAME_IN_USE (type already listed), KO4DR_INTERNAL_SYSTEM_ERROR. */
 KO4DR_API ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStringT name,
                                                 ko4drStringT allowed_group_name,
                                                 ko4drValueTypeT value_type, ko4drErrorT *err);
+/* The define of group named name, or the null handle: as
+ * ko4drGroupFindAttrByName (KO4DR_OBJECT_NOT_FOUND, KO4DR_INVALID_NAME, the
+ * handle refusals, KO4DR_INTERNAL_SYSTEM_ERROR on a closed store). */
 KO4DR_API ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drStringT name,
                                                     ko4drErrorT *err);
+/* The first define made under name in any group, or one the checker
+ * registered; else the null handle with KO4DR_OBJECT_NOT_FOUND (a NOTE in
+ * debug mode), KO4DR_INVALID_NAME, or, outside nocheck mode,
+ * KO4DR_INTERNAL_SYSTEM_ERROR on a closed store. */
 KO4DR_API ko4drDefineIdT ko4drPIFindDefineByName(ko4drStringT name, ko4drErrorT *err);
+/* The define's name, allowed group names ("|" between them) and value type,
+ * through the non-null outputs; on failure they are left as they were. The
+ * queries below fail the same way, silently: outside nocheck mode
+ * KO4DR_INTERNAL_SYSTEM_ERROR for a define handle while the store is closed,
+ * then the handle refusals. */
 KO4DR_API void ko4drDefineGetInfo(ko4drDefineIdT define, ko4drStringT *name,
                                   ko4drStringT *allowed_group_names,
                                   ko4drValueTypeT *value_type, ko4drErrorT *err);
+/* The name; "" (a static text) on failure. */
 KO4DR_API ko4drStringT ko4drDefineGetName(ko4drDefineIdT define, ko4drErrorT *err);
+/* The allowed group names; "" (a static text) on failure. */
 KO4DR_API ko4drStringT ko4drDefineGetAllowedGroupName(ko4drDefineIdT define, ko4drErrorT *err);
+/* The value type, KO4DR_UNDEFINED_VALUETYPE for a group define and on failure. */
 KO4DR_API ko4drValueTypeT ko4drDefineGetValueType(ko4drDefineIdT define, ko4drErrorT *err);
+/* The comment, null when none; set replaces it with the store's copy (null
+ * clears it). As the group comment functions: err is not touched, a handle
+ * that is not a live define gives null or changes nothing. Silent. */
 KO4DR_API ko4drStringT ko4drDefineGetComment(ko4drDefineIdT define, ko4drErrorT *err);
 KO4DR_API void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT comment,
                                      ko4drErrorT *err);
 
-/* ---- Iterators and listings ------------------------------------------- */
+/* ---- Iterators and listings -------------------------------------------
+ * A listing call returns a new iterator, the caller's until ko4drIterQuit
+ * (each unbalanced call is reported at ko4drPIQuit). The end is signalled by
+ * the null handle (null for names, KO4DR_UNDEFINED_VALUETYPE for values)
+ * with KO4DR_NO_ERROR, again on every later call. Objects appended before the
+ * end are seen; a group, attribute or define deleted while it is the next one
+ * ends the walk. Do not delete a name, or the attribute, that a names or
+ * values iterator walks. While the store is closed an iterator only reports
+ * the end; one opened before ko4drPIQuit may only be quit after ko4drPIInit. */
 
+/* The top-level groups, newest first. Outside nocheck mode a closed store
+ * gives null with KO4DR_INTERNAL_SYSTEM_ERROR; exhausted memory gives null
+ * with KO4DR_INTERNAL_SYSTEM_ERROR. */
 KO4DR_API ko4drGroupsIdT ko4drPIGetGroups(ko4drErrorT *err);
+/* The child groups (in list order), names, attributes or defines (in the
+ * order made) of group. Null on failure: the handle refusals, with
+ * KO4DR_INTERNAL_SYSTEM_ERROR for a group handle while the store is closed
+ * (outside nocheck mode) or when memory is exhausted. */
 KO4DR_API ko4drGroupsIdT ko4drGroupGetGroups(ko4drGroupIdT group, ko4drErrorT *err);
 KO4DR_API ko4drNamesIdT ko4drGroupGetNames(ko4drGroupIdT group, ko4drErrorT *err);
 KO4DR_API ko4drAttrsIdT ko4drGroupGetAttrs(ko4drGroupIdT group, ko4drErrorT *err);
 KO4DR_API ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT *err);
+/* The values of a complex attribute in the order added. Null on failure: the
+ * handle refusals, outside nocheck mode KO4DR_INVALID_ATTRTYPE (simple),
+ * KO4DR_INTERNAL_SYSTEM_ERROR (memory). */
 KO4DR_API ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErrorT *err);
+/* The next group, attribute or define, the null handle at the end. Outside
+ * nocheck mode an iterator of another kind gives the null handle with
+ * KO4DR_INVALID_OBJECTTYPE; in nocheck mode it, and a null or freed
+ * iterator in any mode, reads as ended. */
 KO4DR_API ko4drGroupIdT ko4drIterNextGroup(ko4drGroupsIdT iter, ko4drErrorT *err);
 KO4DR_API ko4drAttrIdT ko4drIterNextAttr(ko4drAttrsIdT iter, ko4drErrorT *err);
 KO4DR_API ko4drDefineIdT ko4drIterNextDefine(ko4drDefinesIdT iter, ko4drErrorT *err);
+/* The next name (the store's text), null at the end; a group that never had
+ * a name yields null at once. Wrong kinds as ko4drIterNextGroup. */
 KO4DR_API ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err);
+/* The next value: *value_type gets its type and the output of that type its
+ * value (a text the store's, an expression the tree that was added); all
+ * other outputs are cleared, null outputs skipped. At the end the type is
+ * KO4DR_UNDEFINED_VALUETYPE. Outside nocheck mode an iterator of another kind
+ * gives KO4DR_INVALID_OBJECTTYPE, clears the outputs and leaves the type. */
 KO4DR_API void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *value_type,
                                          ko4drInt32T *int_value, ko4drFloat64T *float_value,
                                          ko4drStringT *string_value,
                                          ko4drBooleanT *boolean_value,
                                          ko4drExprT **expr_value, ko4drErrorT *err);
+/* Frees the iterator (any kind; also after ko4drPIQuit); a null or already
+ * freed one is ignored. Always KO4DR_NO_ERROR. */
 KO4DR_API void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err);
 
 /* ---- Object queries, deletion and reordering -------------------------- */
 
+/* Deletes a group with everything below it, an attribute with its values
+ * (not the expressions they refer to) or a define; its handle and those
+ * below become stale. Silent; checked in every mode: another kind gives
+ * KO4DR_INVALID_OBJECTTYPE, a deleted object or a closed store
+ * KO4DR_OID_NOT_USABLE. */
 KO4DR_API void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err);
+/* The owning group of a group, attribute or define, as a group handle whose
+ * record is null for a top-level group (or a checker-made define). Silent;
+ * refusals in every mode as ko4drObjectDelete, giving the null handle. */
 KO4DR_API ko4drGroupIdT ko4drObjectGetOwner(ko4drObjectIdT object, ko4drErrorT *err);
+/* The kind word of the handle as it is, also for a stale handle; never fails. */
 KO4DR_API ko4drObjectTypeT ko4drObjectGetObjectType(ko4drObjectIdT object, ko4drErrorT *err);
+/* The file name the object was read from (the caller's path text, or the
+ * store's copy of an included file's path) or last set (the caller's pointer,
+ * not copied), null when none. Refusals as ko4drObjectGetOwner: null, or no
+ * change for the set. */
 KO4DR_API ko4drStringT ko4drObjectGetFileName(ko4drObjectIdT object, ko4drErrorT *err);
 KO4DR_API void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_name,
                                       ko4drErrorT *err);
+/* The line number the object was read from or last set, 0 until set.
+ * Refusals as ko4drObjectGetOwner: -1, or no change for the set. */
 KO4DR_API ko4drInt32T ko4drObjectGetLineNo(ko4drObjectIdT object, ko4drErrorT *err);
 KO4DR_API void ko4drObjectSetLineNo(ko4drObjectIdT object, ko4drInt32T line_no,
                                     ko4drErrorT *err);
+/* 1 when the record word is null; never fails. */
 KO4DR_API ko4drBooleanT ko4drObjectIsNull(ko4drObjectIdT object, ko4drErrorT *err);
+/* 1 when both words of the two handles are equal; never fails. */
 KO4DR_API ko4drBooleanT ko4drObjectIsSame(ko4drObjectIdT first, ko4drObjectIdT second,
                                           ko4drErrorT *err);
+/* 1 for a group handle with a record, even of a deleted group (the group
+ * functions refuse that one), and for a live attribute or define; else 0.
+ * Never fails. */
 KO4DR_API ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT *err);
+/* Moves group right before (right after) target, a sibling of the same owner
+ * or both top-level; no lookup changes, only the listing order. Before: a
+ * group that is the target or already before it is left alone first. Fail,
+ * changing nothing, outside nocheck mode with KO4DR_INVALID_OBJECTTYPE (not
+ * groups) and KO4DR_INTERNAL_SYSTEM_ERROR (closed store), in every mode with
+ * KO4DR_OID_NOT_USABLE (not live) and KO4DR_REFERENCE_ERROR (other owners). */
 KO4DR_API void ko4drGroupMoveBefore(ko4drGroupIdT group, ko4drGroupIdT target,
                                     ko4drErrorT *err);
 KO4DR_API void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target,
                                    ko4drErrorT *err);
 
-/* ---- Expressions ------------------------------------------------------ */
+/* ---- Expressions ------------------------------------------------------
+ * None of these depends on the modes or reports to the handler. */
 
+/* Each returns a new record, the caller's (ko4drExprDestroy), with any type
+ * code stored as given; null with KO4DR_INTERNAL_SYSTEM_ERROR when memory is
+ * exhausted. A string value keeps the caller's pointer (not copied); an
+ * operator takes over its operands, which its destruction frees. */
 KO4DR_API ko4drExprT *ko4drCreateExpr(ko4drExprTypeT type, ko4drErrorT *err);
 KO4DR_API ko4drExprT *ko4drCreateBooleanValExpr(ko4drBooleanT value, ko4drErrorT *err);
 KO4DR_API ko4drExprT *ko4drCreateIntValExpr(ko4drInt32T value, ko4drErrorT *err);
@@ -288,20 +520,57 @@ KO4DR_API ko4drExprT *ko4drCreateBinaryOpExpr(ko4drExprT *left, ko4drExprTypeT o
                                               ko4drExprT *right, ko4drErrorT *err);
 KO4DR_API ko4drExprT *ko4drCreateUnaryOpExpr(ko4drExprTypeT op, ko4drExprT *operand,
                                              ko4drErrorT *err);
+/* Frees expr with its whole subtree, never the texts it points to; null is
+ * ignored. Not for trees the reader built, nor while an attribute refers to
+ * it; a record reachable twice is a caller error. Stores KO4DR_NO_ERROR. */
 KO4DR_API void ko4drExprDestroy(ko4drExprT *expr, ko4drErrorT *err);
+/* The accessors: a null expr gives KO4DR_REFERENCE_ERROR, a record of the
+ * wrong kind KO4DR_INVALID_OBJECTTYPE, with the result named. GetType: the
+ * stored code, KO4DR_EXPR_VAL (0) for null. ValExprGetValueType: for an
+ * operator KO4DR_UNDEFINED_VALUETYPE, for null KO4DR_MAX_VALUETYPE. */
 KO4DR_API ko4drExprTypeT ko4drExprGetType(ko4drExprT *expr, ko4drErrorT *err);
 KO4DR_API ko4drValueTypeT ko4drValExprGetValueType(ko4drExprT *expr, ko4drErrorT *err);
+/* The value of a value record of that type; 0, 0.0, false or null otherwise.
+ * The string is the pointer the record holds. */
 KO4DR_API ko4drInt32T ko4drIntValExprGetInt(ko4drExprT *expr, ko4drErrorT *err);
 KO4DR_API ko4drFloat64T ko4drDoubleValExprGetDouble(ko4drExprT *expr, ko4drErrorT *err);
 KO4DR_API ko4drBooleanT ko4drBooleanValExprGetBoolean(ko4drExprT *expr, ko4drErrorT *err);
 KO4DR_API ko4drStringT ko4drStringValExprGetString(ko4drExprT *expr, ko4drErrorT *err);
+/* The left operand of any record that is not a value; the right operand of
+ * types 1 to 4 and 8 (null when empty, as for a unary minus). Null on failure:
+ * KO4DR_INVALID_OBJECTTYPE for a value (left) or any other type (right). */
 KO4DR_API ko4drExprT *ko4drOpExprGetLeftExpr(ko4drExprT *expr, ko4drErrorT *err);
 KO4DR_API ko4drExprT *ko4drOpExprGetRightExpr(ko4drExprT *expr, ko4drErrorT *err);
+/* The text form: texts as they are, integers "%d", floats as the shortest
+ * text that reads back the same (with a "." or exponent), "a + b", "-a",
+ * "(a)"; no parentheses are added. A tree with a part that has no text (a
+ * boolean, types 6 to 8) gives "". The text is the store's, valid until
+ * ko4drPIQuit (made while the store is closed: kept for the process). ""
+ * on failure: KO4DR_REFERENCE_ERROR (null), KO4DR_INVALID_OBJECTTYPE (a type
+ * outside 0 to 8), KO4DR_INTERNAL_SYSTEM_ERROR (memory). */
 KO4DR_API ko4drStringT ko4drExprToString(ko4drExprT *expr, ko4drErrorT *err);
 
 /* ---- Reading and writing library files -------------------------------- */
 
+/* Reads the library file at file_name into the store, beside the groups
+ * already there; its objects keep file_name by reference. Results:
+ * KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR (reported through the handler; what was
+ * read before stays), also for an include inside an included file;
+ * KO4DR_INVALID_NAME when file_name is null, cannot be opened or is a
+ * directory ("dravik_parse: " and the reason on standard error);
+ * KO4DR_PIINIT_NOT_CALLED on a closed store; KO4DR_INTERNAL_SYSTEM_ERROR when
+ * memory or the input failed. A file compressed with gzip (known by its
+ * first two bytes, whatever its name; also an included one) is read as the
+ * text it holds; a truncated or corrupt one ends the read with
+ * KO4DR_INTERNAL_SYSTEM_ERROR and one line on standard error, and the groups
+ * read before the damage stay. Nocheck mode is off afterwards in every case. */
 KO4DR_API void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err);
+/* Writes group with everything below it as library text to file_name
+ * (created or truncated). A non-empty cell_filter keeps, of group's direct
+ * cell children, only those with a name equal to it ignoring case. Results:
+ * KO4DR_NO_ERROR; the handle refusals when group is not a live group (no
+ * file made); KO4DR_INVALID_NAME when the file cannot be created;
+ * KO4DR_INTERNAL_SYSTEM_ERROR when writing failed. The modes are as before. */
 KO4DR_API void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group,
                                     ko4drStringT cell_filter, ko4drErrorT *err);
 
@@ -314,7 +583,9 @@ KO4DR_API void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group,
  * stores in err, KO4DR_NO_ERROR when no problem was counted and
  * KO4DR_SYNTAX_ERROR otherwise, also when group is no live library group
  * or no syntax tables fit. Changes nothing in the store except that each
- * define_cell_area attribute declares its area attribute for cells. */
+ * define_cell_area attribute declares its area attribute for cells. The
+ * allowed values after a value-list report are printed on standard output
+ * (or given to the print sink). */
 KO4DR_API ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *err);
 
 /* ---- Table values as numbers ------------------------------------------ */
@@ -322,7 +593,8 @@ KO4DR_API ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *
 /* The axes and entries of a table group (index_1 ... index_7 and values,
  * the axes it does not state taken from the template its first name
  * names) as doubles. Created by dravik_get_values_data, owned by the
- * caller, freed with dravik_destroy_value_data. */
+ * caller, freed with dravik_destroy_value_data; it holds copies, so it
+ * outlives the group and the store. */
 typedef struct dravik_value_data {
     int32_t dim_count;     /* number of axes, 0 to 7 */
     int32_t *dim_sizes;    /* breakpoints per axis, index_1 first; null when dim_count is 0 */
@@ -334,15 +606,16 @@ typedef struct dravik_value_data {
 
 /* Builds the record of a table group. Problems (a missing template, an
  * unreadable axis, too few or too many numbers) are printed on standard
- * error and leave zeros; a group that is not a live group reads as a
- * scalar table without values. Returns null only when memory for the
- * record itself is exhausted. Not recorded in trace mode. */
+ * error and leave zeros; a group without a name or named scalar, and a
+ * handle that is not a live group, read as a scalar table (one axis {0.0},
+ * one entry). Returns null only when memory for the record itself is
+ * exhausted. Not recorded in trace mode. */
 KO4DR_API dravik_value_data *dravik_get_values_data(ko4drGroupIdT group);
 
 /* The entry at exactly dim_count indexes (int32_t each, one per axis, in
- * axis order); a quiet NaN when an index is negative or not below its
- * axis size. A variadic function: callers from other languages use
- * dravik_get_element_at instead. */
+ * axis order); a quiet NaN when data is null or an index is negative or
+ * not below its axis size. A variadic function: callers from other
+ * languages use dravik_get_element_at instead. */
 KO4DR_API double dravik_get_element(const dravik_value_data *data, ...);
 
 /* The entry at the count indexes of the array indexes; a quiet NaN when
@@ -360,9 +633,13 @@ KO4DR_API void dravik_destroy_value_data(dravik_value_data *data);
  * reader's warnings, include notices and stray bytes (standard output),
  * its include and input errors (standard error), the allowed values after
  * a check's value-list report (standard output), table extraction
- * problems (standard error) and the allocator's failure message. A sink,
- * when set, receives each such text instead, with the stream it was meant
- * for (1 standard output, 2 standard error) and the context given here. */
+ * problems (standard error), the tracer's notice that it stopped because a
+ * trace file could not be made (standard output) and the allocator's
+ * failure message (standard output). A sink, when set, receives each such
+ * text instead, with the stream it was meant for (1 standard output, 2
+ * standard error) and the context given here; the text is valid only during
+ * the call. The default message handler prints on standard output itself,
+ * not through the sink. */
 typedef void (*dravik_print_sink)(int stream, const char *text, void *context);
 
 /* Installs sink (null: print on the streams again) and returns the one it

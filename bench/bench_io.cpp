@@ -7,7 +7,12 @@
  * extract/read, write/scan and peak/size, and what the check reported.
  * Each measurement runs in a child process so that its peak memory is its
  * own; each file is measured three times (--repeat N) and the least time of
- * each step is shown. */
+ * each step is shown.
+ *
+ * A second table compares the read of a gzip-compressed copy of each file
+ * (made with the gzip program into the folder of this benchmark, in the
+ * build tree, and made again when the file is newer) with the read of the
+ * file itself: both per uncompressed byte, and their ratio. */
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -164,6 +169,82 @@ Result measure(const char *path, const char *out, int repeats)
     return best;
 }
 
+/* The least time of repeats reads of path, each in a child process with a
+ * fresh store; -1 when a read fails. */
+double read_seconds(const char *path, int repeats)
+{
+    double best = -1;
+    for (int i = 0; i < repeats; i++) {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return -1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            ko4drErrorT err;
+            ko4drPIInit(&err);
+            auto t0 = Clock::now();
+            ko4drReadDravikFile(path, &err);
+            double s = err == KO4DR_NO_ERROR ? seconds_since(t0) : -1;
+            if (write(fds[1], &s, sizeof s) != (ssize_t)sizeof s)
+                _exit(1);
+            _exit(0);
+        }
+        close(fds[1]);
+        double s = -1;
+        if (pid > 0) {
+            if (read(fds[0], &s, sizeof s) != (ssize_t)sizeof s)
+                s = -1;
+            waitpid(pid, nullptr, 0);
+        }
+        close(fds[0]);
+        if (s < 0)
+            return -1;
+        best = best < 0 ? s : std::min(best, s);
+    }
+    return best;
+}
+
+/* The folder of this program (in the build tree), with a trailing "/";
+ * "" when it cannot be told. */
+std::string program_dir()
+{
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return "";
+    std::string p(buf, (size_t)n);
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "" : p.substr(0, slash + 1);
+}
+
+/* path quoted for the shell. */
+std::string shell_quoted(const std::string &path)
+{
+    std::string q = "'";
+    for (char c : path)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+/* The gzip-compressed copy of path in this program's folder, made (at
+ * gzip's default level) unless it is there and newer than path; "" when it
+ * cannot be made. */
+std::string compressed_copy(const char *path, const char *name)
+{
+    std::string copy = program_dir() + name + ".gz";
+    struct stat src, dst;
+    if (stat(path, &src) == 0 && stat(copy.c_str(), &dst) == 0 && dst.st_mtime >= src.st_mtime)
+        return copy;
+    std::string tmp = copy + ".tmp";
+    std::string cmd = "gzip -c -- " + shell_quoted(path) + " > " + shell_quoted(tmp);
+    if (std::system(cmd.c_str()) != 0 || rename(tmp.c_str(), copy.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return "";
+    }
+    return copy;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -216,5 +297,42 @@ int main(int argc, char **argv)
     }
     for (const std::string &line : summaries)
         std::printf("%s\n", line.c_str());
+
+    /* Compressed input: the plain and the compressed reads alternate, so
+     * that both see the same state of the machine. */
+    std::printf("\ncompressed input (gzip, default level), read time per uncompressed byte\n");
+    std::printf("%-14s %7s %7s %8s %8s %9s %9s %10s\n", "file", "size MB", "gz MB", "plain s",
+                "gz s", "plain MB/s", "gz MB/s", "gz/plain");
+    for (int i = first; i < argc; i++) {
+        struct stat st, gz;
+        const char *name = std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
+        if (stat(argv[i], &st) != 0)
+            continue;
+        std::string copy = compressed_copy(argv[i], name);
+        if (copy.empty() || stat(copy.c_str(), &gz) != 0) {
+            std::printf("%-28s cannot make a compressed copy (is gzip installed?)\n", name);
+            rc = 1;
+            continue;
+        }
+        double plain = -1, packed = -1;
+        for (int r = 0; r < repeats; r++) {
+            double p = read_seconds(argv[i], 1);
+            double z = read_seconds(copy.c_str(), 1);
+            if (p < 0 || z < 0) {
+                plain = packed = -1;
+                break;
+            }
+            plain = plain < 0 ? p : std::min(plain, p);
+            packed = packed < 0 ? z : std::min(packed, z);
+        }
+        if (plain < 0) {
+            std::printf("%-28s read failed\n", name);
+            rc = 1;
+            continue;
+        }
+        double mb = st.st_size / 1e6;
+        std::printf("%-14s %7.1f %7.1f %8.3f %8.3f %9.1f %9.1f %10.2f\n", name, mb,
+                    gz.st_size / 1e6, plain, packed, mb / plain, mb / packed, packed / plain);
+    }
     return rc;
 }

@@ -1,20 +1,91 @@
 /* Block input of the lexer (large reads into a buffer that grows only for
- * very long tokens) and the resolution of included file names against the
- * working directory and DRAVIK_PARSER_SEARCH_PATH. */
+ * very long tokens), the transparent decompression of gzip-compressed
+ * files into that same buffer, and the resolution of included file names
+ * against the working directory and DRAVIK_PARSER_SEARCH_PATH. */
 #include "lexer_input.h"
 #include "dravik_print.h"
+#include "reader_lexer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cassert>
 #include <cerrno>
-
+#include <climits>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace dravik::reader {
 
 size_t input_block_size = size_t(1) << 20;
+
+/* The largest block of compressed bytes read at once. Compressed text is
+ * a few times smaller than what it decompresses to, so a smaller block
+ * than input_block_size still fills the text buffer in a few reads. */
+constexpr size_t kCompressedBlockMax = size_t(1) << 17;
+
+/* Decompression ahead of the scanner: a worker thread fills a ring of
+ * kChunks chunks of text while the scanner works on the text before them;
+ * a chunk has the size of a block, kept between kChunkMin and kChunkMax.
+ * Chunks small enough to stay in a processor's cache until the scanner
+ * copies them make the copy cheap; the ring holds about one block. */
+constexpr size_t kChunkMin = size_t(1) << 12;
+constexpr size_t kChunkMax = size_t(1) << 16;
+constexpr size_t kChunks = 16;
+
+bool input_inflate_ahead = true;
+
+/* What went wrong in a compressed file. It is found while decompressing
+ * and reported once the text decompressed before it has been scanned. */
+enum class Fault { None, ReadError, Truncated, Corrupt, NoMemory };
+
+/* A piece of decompressed text in the ring. */
+struct Chunk {
+    unsigned char *data = nullptr;
+    size_t len = 0;          /* bytes of text in data */
+    size_t pos = 0;          /* bytes of them taken by the scanner */
+    uint64_t file_bytes = 0; /* compressed bytes read when the chunk was made */
+};
+
+/* The decompression of one compressed file: zlib's stream over the blocks
+ * read from the file, where it is in the sequence of members, the fault
+ * met, if any, and the worker that runs ahead. While a worker runs, the
+ * decompression fields are its own; the scanner reads fault, finished and
+ * the chunks' content only once m tells it they are complete. */
+struct Inflater {
+    z_stream zs;                    /* zlib's stream: never moved once initialised */
+    FILE *file = nullptr;           /* read with fread when fd < 0 */
+    int fd = -1;                    /* a descriptor of its own, read by offset */
+    uint64_t offset = 0;            /* where the next read through fd starts */
+    unsigned char *block = nullptr; /* compressed bytes read from the file */
+    size_t block_cap = 0;
+    uint64_t file_bytes = 0;   /* compressed bytes read so far, from the file's start */
+    bool file_ended = false;   /* the last read from the file came up short */
+    bool member_ended = false; /* a member ended: more bytes start another one */
+    bool finished = false;     /* the last member ended at the end of the file */
+    Fault fault = Fault::None;
+    uint64_t fault_at = 0; /* offset in the file of the byte that failed */
+    char detail[80] = "";  /* zlib's text for a corrupt stream */
+
+    bool threaded = false; /* a worker decompresses into the chunks */
+    std::thread worker;
+    std::mutex m;                  /* guards the counters and flags below */
+    std::condition_variable made;  /* a chunk was made, or the worker is done */
+    std::condition_variable taken; /* a chunk was taken, or stop was set */
+    Chunk chunks[kChunks];
+    size_t chunk_cap = 0;
+    uint64_t produced = 0; /* chunks made so far; chunk i is chunks[i % kChunks] */
+    uint64_t consumed = 0; /* chunks the scanner has used up */
+    bool done = false;     /* the worker made its last chunk */
+    bool stop = false;     /* the worker is to end */
+};
 
 /* Makes the buffer hold at least cap bytes of text plus the sentinel and
  * the padding, keeping its content; false when memory is exhausted. */
@@ -40,11 +111,296 @@ static bool input_reserve(Input &in, size_t cap)
     return true;
 }
 
+/* ---- Decompression ------------------------------------------------------ */
+
+/* Stops the worker of z, if any, and waits for it to end. */
+static void inflater_stop(Inflater &z)
+{
+    if (!z.threaded)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(z.m);
+        z.stop = true;
+    }
+    z.taken.notify_all();
+    z.worker.join();
+    z.threaded = false;
+}
+
+/* Ends in's decompression and frees its state; nothing when there is none. */
+static void inflater_drop(Input &in)
+{
+    Inflater *z = in.inflater;
+    if (!z)
+        return;
+    inflater_stop(*z);
+    inflateEnd(&z->zs);
+    std::free(z->block);
+    for (Chunk &c : z->chunks)
+        std::free(c.data);
+    if (z->fd >= 0)
+        ::close(z->fd);
+    delete z;
+    in.inflater = nullptr;
+}
+
+/* Records a fault of the stream met at the current input position. */
+static void inflater_fault(Inflater &z, Fault fault)
+{
+    z.fault = fault;
+    z.fault_at = z.file_bytes - z.zs.avail_in;
+    const char *msg = z.zs.msg ? z.zs.msg : "undecodable data";
+    std::snprintf(z.detail, sizeof z.detail, "%s", msg);
+}
+
+/* Reads the next block of compressed bytes into z.block and makes it zlib's
+ * input; a read that comes up short sets file_ended, a failing one records
+ * a read fault. */
+static void read_compressed(Inflater &z)
+{
+    size_t got = 0;
+    bool failed = false;
+    if (z.fd >= 0) {
+        while (got < z.block_cap) {
+            ssize_t n = ::pread(z.fd, z.block + got, z.block_cap - got, (off_t)z.offset);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            got += (size_t)n;
+            z.offset += (uint64_t)n;
+        }
+    } else {
+        got = std::fread(z.block, 1, z.block_cap, z.file);
+        failed = got < z.block_cap && std::ferror(z.file);
+    }
+    z.file_bytes += got;
+    z.zs.next_in = z.block;
+    z.zs.avail_in = (uInt)got;
+    z.file_ended = got < z.block_cap;
+    if (failed)
+        inflater_fault(z, Fault::ReadError);
+}
+
+/* Decompresses into out up to want bytes, reading compressed blocks as
+ * needed and going on into the next member after one ends. Returns the
+ * bytes produced; stops early when the file's last member ended (finished
+ * is set) or at a fault (recorded, not yet reported). */
+static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
+{
+    z_stream &zs = z.zs;
+    zs.next_out = out;
+    zs.avail_out = (uInt)std::min(want, (size_t)UINT_MAX);
+    const uInt asked = zs.avail_out;
+    while (zs.avail_out > 0 && z.fault == Fault::None && !z.finished) {
+        if (zs.avail_in == 0 && !z.file_ended) {
+            read_compressed(z);
+            if (z.fault != Fault::None)
+                break;
+        }
+        if (z.member_ended) {
+            if (zs.avail_in == 0) { /* nothing follows the member: the text ends */
+                assert(z.file_ended);
+                z.finished = true;
+                break;
+            }
+            if (inflateReset(&zs) != Z_OK) {
+                inflater_fault(z, Fault::Corrupt);
+                break;
+            }
+            z.member_ended = false;
+        }
+        switch (inflate(&zs, Z_NO_FLUSH)) {
+        case Z_OK: break;
+        case Z_STREAM_END: z.member_ended = true; break;
+        case Z_MEM_ERROR: inflater_fault(z, Fault::NoMemory); break;
+        case Z_BUF_ERROR: /* no progress: all input used up inside a member */
+            inflater_fault(z, zs.avail_in == 0 && z.file_ended ? Fault::Truncated : Fault::Corrupt);
+            break;
+        default: inflater_fault(z, Fault::Corrupt); break; /* Z_DATA_ERROR and the like */
+        }
+    }
+    return asked - zs.avail_out;
+}
+
+/* The worker: fills the free chunks of the ring in turn until the text
+ * ends, a fault is met or it is told to stop. Its last chunk (possibly
+ * empty) comes with done set. */
+static void inflate_ahead(Inflater *z)
+{
+    for (;;) {
+        std::unique_lock<std::mutex> lock(z->m);
+        z->taken.wait(lock, [z] { return z->stop || z->produced - z->consumed < kChunks; });
+        if (z->stop)
+            return;
+        Chunk &c = z->chunks[z->produced % kChunks];
+        lock.unlock();
+        c.len = inflate_into(*z, c.data, z->chunk_cap); /* the chunk is the worker's until made */
+        c.pos = 0;
+        c.file_bytes = z->file_bytes;
+        const bool last = z->fault != Fault::None || z->finished;
+        lock.lock();
+        z->produced++;
+        z->done = last;
+        lock.unlock();
+        z->made.notify_one();
+        if (last)
+            return;
+    }
+}
+
+/* Starts the worker of z, when decompressing ahead is on, more than one
+ * processor is there and the file can be read by offset; otherwise (also
+ * when no thread or memory can be had) the scanner decompresses itself. */
+static void inflater_start_worker(Inflater &z)
+{
+    if (!input_inflate_ahead || z.fd < 0 || std::thread::hardware_concurrency() < 2)
+        return;
+    /* no smaller than a page even for tiny blocks, so that handing over
+     * a chunk stays rare against the work of making it */
+    z.chunk_cap = std::clamp(input_block_size, kChunkMin, kChunkMax);
+    for (Chunk &c : z.chunks)
+        if (!(c.data = static_cast<unsigned char *>(std::malloc(z.chunk_cap))))
+            return;
+    try {
+        z.worker = std::thread(inflate_ahead, &z);
+        z.threaded = true;
+    } catch (const std::exception &) { /* no thread: decompress in line */
+    }
+}
+
+/* Prepares in to decompress f, a gzip file whose first two bytes, magic,
+ * have just been read, and queues magic as the first compressed input. A
+ * regular file is then read through a descriptor of its own, by offset,
+ * so that a worker never touches f (its owner may close it before the
+ * worker has stopped). False when memory is exhausted (in then has no
+ * decompression state). */
+static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
+{
+    inflater_drop(in);
+    Inflater *z = nullptr;
+    try {
+        z = new Inflater;
+    } catch (const std::exception &) {
+        return false;
+    }
+    z->block_cap = std::min(std::max(input_block_size, size_t(2)), kCompressedBlockMax);
+    z->block = static_cast<unsigned char *>(std::malloc(z->block_cap));
+    std::memset(&z->zs, 0, sizeof z->zs); /* zalloc, zfree, opaque: zlib's defaults */
+    /* 15 + 16: the largest window, a gzip header and trailer expected */
+    if (!z->block || inflateInit2(&z->zs, 15 + 16) != Z_OK) {
+        std::free(z->block);
+        delete z;
+        return false;
+    }
+    in.inflater = z;
+    z->file = f;
+    std::memcpy(z->block, magic, 2);
+    z->zs.next_in = z->block;
+    z->zs.avail_in = 2;
+    z->file_bytes = 2;
+    struct stat st;
+    off_t at = ftello(f);
+    if (at >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        z->fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
+        z->offset = (uint64_t)at;
+    }
+    inflater_start_worker(*z);
+    return true;
+}
+
+/* Moves up to want bytes of text made by the worker to out, waiting only
+ * when none is there yet; sets in.bytes_read to the compressed bytes read
+ * for the last chunk used. Returns the bytes moved, 0 once the worker is
+ * done and every chunk used up. */
+static size_t take_chunks(Input &in, unsigned char *out, size_t want)
+{
+    Inflater &z = *in.inflater;
+    size_t got = 0;
+    while (got < want) {
+        Chunk *c;
+        {
+            std::unique_lock<std::mutex> lock(z.m);
+            if (got == 0)
+                z.made.wait(lock, [&z] { return z.consumed < z.produced || z.done; });
+            if (z.consumed == z.produced)
+                break;
+            c = &z.chunks[z.consumed % kChunks];
+        }
+        size_t n = std::min(want - got, c->len - c->pos);
+        std::memcpy(out + got, c->data + c->pos, n);
+        c->pos += n;
+        got += n;
+        in.bytes_read = c->file_bytes;
+        if (c->pos == c->len) {
+            {
+                std::lock_guard<std::mutex> lock(z.m);
+                z.consumed++;
+            }
+            z.taken.notify_one();
+        }
+    }
+    return got;
+}
+
+/* True when no more text will come from in's decompression: the text ended
+ * or a fault was met (fault then says which), and every byte made before
+ * was taken. */
+static bool inflater_over(Inflater &z)
+{
+    if (!z.threaded)
+        return z.fault != Fault::None || z.finished;
+    std::lock_guard<std::mutex> lock(z.m);
+    return z.done && z.consumed == z.produced;
+}
+
+/* The next text of in's compressed file: up to want bytes to out. */
+static size_t inflate_text(Input &in, unsigned char *out, size_t want)
+{
+    Inflater &z = *in.inflater;
+    if (z.threaded)
+        return take_chunks(in, out, want);
+    if (z.fault != Fault::None || z.finished)
+        return 0;
+    size_t got = inflate_into(z, out, want);
+    in.bytes_read = z.file_bytes;
+    return got;
+}
+
+/* Prints the message of the fault recorded for in. */
+static void report_fault(const Input &in)
+{
+    const Inflater &z = *in.inflater;
+    const char *name = lexer.file_name ? lexer.file_name : "";
+    switch (z.fault) {
+    case Fault::ReadError: dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n"); break;
+    case Fault::Truncated:
+        dravik_print(DRAVIK_STDERR,
+                     "dravik_parse: %s: compressed file is truncated (its %llu bytes end inside "
+                     "the compressed data); the read stops here\n",
+                     name, (unsigned long long)z.fault_at);
+        break;
+    case Fault::Corrupt:
+        dravik_print(DRAVIK_STDERR,
+                     "dravik_parse: %s: compressed file is corrupt at byte %llu (%s); the read "
+                     "stops here\n",
+                     name, (unsigned long long)z.fault_at, z.detail);
+        break;
+    case Fault::NoMemory:
+    case Fault::None: break;
+    }
+}
+
+/* ---- Reading ------------------------------------------------------------ */
+
 Refill input_attach(Input &in, FILE *f)
 {
     in.file = f;
     in.eof = f == nullptr;
     in.bytes_read = 0;
+    in.head_len = 0;
     /* A buffer much larger than a block (left by a long token) is given
      * back, so one long token does not keep its memory for later reads. */
     if (in.buf && in.cap > 2 * input_block_size) {
@@ -53,13 +409,45 @@ Refill input_attach(Input &in, FILE *f)
         in.cap = 0;
     }
     if (!input_reserve(in, input_block_size)) {
+        inflater_drop(in);
         in.eof = true;
         in.cur = in.end = nullptr;
         return Refill::NoMemory;
     }
     in.cur = in.end = in.buf;
     std::memset(in.end, 0, 1 + kInputPadding);
+    if (!f) {
+        inflater_drop(in);
+        return Refill::More;
+    }
+    /* The kind of file shows in its first two bytes, read here; a file
+     * that cannot be read fails again, and is reported, at the first
+     * refill (the stream's error indicator stays set). */
+    unsigned char head[2];
+    size_t n = std::fread(head, 1, 2, f);
+    in.bytes_read = n;
+    if (n == 2 && head[0] == 0x1f && head[1] == 0x8b) {
+        if (!inflater_start(in, f, head)) {
+            in.eof = true;
+            return Refill::NoMemory;
+        }
+        return Refill::More;
+    }
+    inflater_drop(in);
+    std::memcpy(in.head, head, n);
+    in.head_len = n;
     return Refill::More;
+}
+
+/* Ends in after a failure, leaving the kept bytes at the buffer's start. */
+static Refill input_fail(Input &in, size_t kept, const char *&keep, Refill result)
+{
+    in.eof = true;
+    in.cur = in.buf;
+    in.end = in.buf + kept;
+    std::memset(in.end, 0, 1 + kInputPadding);
+    keep = in.buf;
+    return result;
 }
 
 Refill input_refill(Input &in, const char *&keep)
@@ -72,19 +460,38 @@ Refill input_refill(Input &in, const char *&keep)
         return Refill::NoMemory;
     std::memmove(in.buf, in.buf + keep_off, kept);
     size_t want = in.cap - kept; /* fill the buffer: at least half of it */
-    size_t got = std::fread(in.buf + kept, 1, want, in.file);
-    in.bytes_read += got;
-    if (got < want) {
-        if (std::ferror(in.file)) {
-            dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n");
-            in.eof = true;
-            in.cur = in.buf;
-            in.end = in.buf + kept;
-            std::memset(in.end, 0, 1 + kInputPadding);
-            keep = in.buf;
-            return Refill::Failed;
+    char *to = in.buf + kept;
+    size_t got = 0;
+    if (Inflater *z = in.inflater) {
+        got = inflate_text(in, reinterpret_cast<unsigned char *>(to), want);
+        if (inflater_over(*z)) {
+            if (z->fault == Fault::None) {
+                in.eof = true;
+            } else if (got == 0) { /* the text before the fault has been scanned */
+                report_fault(in);
+                return input_fail(in, kept, keep,
+                                  z->fault == Fault::NoMemory ? Refill::NoMemory : Refill::Failed);
+            }
         }
-        in.eof = true;
+    } else {
+        /* the bytes read at attach come first */
+        size_t head = std::min(in.head_len, want);
+        std::memcpy(to, in.head, head);
+        std::memmove(in.head, in.head + head, in.head_len - head);
+        in.head_len -= head;
+        got = head;
+        if (got < want) {
+            size_t read = std::fread(to + got, 1, want - got, in.file);
+            in.bytes_read += read;
+            got += read;
+            if (got < want) {
+                if (std::ferror(in.file)) {
+                    dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n");
+                    return input_fail(in, kept, keep, Refill::Failed);
+                }
+                in.eof = true;
+            }
+        }
     }
     in.cur = in.buf; /* scanning goes on from the kept bytes */
     in.end = in.buf + kept + got;
@@ -109,6 +516,7 @@ FILE *open_readable(const char *path)
 
 void input_release(Input &in)
 {
+    inflater_drop(in);
     std::free(in.buf);
     in = Input{};
 }

@@ -28,7 +28,10 @@ using namespace dravik;
  * "dravik_parse: " and the system's reason on standard error;
  * KO4DR_PIINIT_NOT_CALLED when the store is not open;
  * KO4DR_INTERNAL_SYSTEM_ERROR when memory ran out or reading the input
- * failed (the read stops there). Nocheck mode is off afterwards in every
+ * failed, also when a gzip-compressed file (read transparently, as are
+ * compressed included files) turned out truncated or corrupt, after a line
+ * on standard error naming the file (the read stops there; what was read
+ * before stays in the store). Nocheck mode is off afterwards in every
  * case, and the store and the reader are ready for the next read. */
 extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
 {
