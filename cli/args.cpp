@@ -27,19 +27,19 @@ std::vector<std::string> Args::all(std::string_view name) const
 
 namespace {
 
-/* The option of specs whose long name is name, or null. */
-const OptionSpec *find_long(const std::vector<OptionSpec> &specs, std::string_view name)
+/* The option of rules whose long name is name, or null. */
+const OptionRule *find_long(const std::vector<OptionRule> &rules, std::string_view name)
 {
-    for (const auto &s : specs)
+    for (const auto &s : rules)
         if (name == s.name)
             return &s;
     return nullptr;
 }
 
-/* The option of specs whose short name is c, or null. */
-const OptionSpec *find_short(const std::vector<OptionSpec> &specs, char c)
+/* The option of rules whose short name is c, or null. */
+const OptionRule *find_short(const std::vector<OptionRule> &rules, char c)
 {
-    for (const auto &s : specs)
+    for (const auto &s : rules)
         if (s.short_name != 0 && s.short_name == c)
             return &s;
     return nullptr;
@@ -47,7 +47,7 @@ const OptionSpec *find_short(const std::vector<OptionSpec> &specs, char c)
 
 } // namespace
 
-bool parse_args(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs,
+bool parse_args(const std::vector<std::string> &words, const std::vector<OptionRule> &rules,
                 Args &args, std::string &error)
 {
     bool options_end = false;
@@ -61,14 +61,14 @@ bool parse_args(const std::vector<std::string> &words, const std::vector<OptionS
             options_end = true;
             continue;
         }
-        const OptionSpec *spec;
+        const OptionRule *rule;
         std::string value;
         bool has_value = false; /* the value came with the word itself */
         if (w[1] == '-') {
             std::string_view body = std::string_view(w).substr(2);
             size_t eq = body.find('=');
-            spec = find_long(specs, body.substr(0, eq));
-            if (!spec) {
+            rule = find_long(rules, body.substr(0, eq));
+            if (!rule) {
                 error = "unknown option '--" + std::string(body.substr(0, eq)) + "'";
                 return false;
             }
@@ -77,13 +77,13 @@ bool parse_args(const std::vector<std::string> &words, const std::vector<OptionS
                 has_value = true;
             }
         } else {
-            spec = find_short(specs, w[1]);
-            if (!spec) {
+            rule = find_short(rules, w[1]);
+            if (!rule) {
                 error = "unknown option '" + w.substr(0, 2) + "'";
                 return false;
             }
             if (w.size() > 2) {
-                if (!spec->value) {
+                if (!rule->value) {
                     error = "unknown option '" + w + "'";
                     return false;
                 }
@@ -91,20 +91,20 @@ bool parse_args(const std::vector<std::string> &words, const std::vector<OptionS
                 has_value = true;
             }
         }
-        if (!spec->value) {
+        if (!rule->value) {
             if (has_value) {
-                error = "option '--" + std::string(spec->name) + "' takes no value";
+                error = "option '--" + std::string(rule->name) + "' takes no value";
                 return false;
             }
         } else if (!has_value) {
             if (i + 1 >= words.size()) {
-                error = "option '--" + std::string(spec->name) + "' needs a value (" + spec->value +
+                error = "option '--" + std::string(rule->name) + "' needs a value (" + rule->value +
                         ")";
                 return false;
             }
             value = words[++i];
         }
-        args.options.emplace_back(spec->name, value);
+        args.options.emplace_back(rule->name, value);
     }
     return true;
 }

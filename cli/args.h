@@ -12,7 +12,7 @@ namespace cli {
 
 /* One option of a command: --name (and -c when short_name is not 0),
  * followed by a value when value names it (for the help text). */
-struct OptionSpec {
+struct OptionRule {
     const char *name;  /* the long name, without the dashes */
     char short_name;   /* 0 when there is none */
     const char *value; /* the value's name, or null for a switch */
@@ -32,12 +32,12 @@ struct Args {
     std::vector<std::string> all(std::string_view name) const;
 };
 
-/* Sorts words[0..] into args by the options of specs: "--name value",
+/* Sorts words[0..] into args by the options of rules: "--name value",
  * "--name=value", "-c value", "-cVALUE"; "--" ends the options and "-"
  * alone is an operand. Returns false with a one-line problem in error
  * ("unknown option '--x'", "option '--format' needs a value", ...); args
  * then holds what was sorted before it. */
-bool parse_args(const std::vector<std::string> &words, const std::vector<OptionSpec> &specs,
+bool parse_args(const std::vector<std::string> &words, const std::vector<OptionRule> &rules,
                 Args &args, std::string &error);
 
 /* Parses a whole decimal number in [min, max]; false for anything else. */

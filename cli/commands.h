@@ -30,7 +30,7 @@ struct Command {
     const char *name;
     const char *summary; /* one line for "dravik --help" */
     const char *help;    /* the whole text for "dravik COMMAND --help" */
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     int (*run)(const Invocation &);
 };
 

@@ -21,7 +21,7 @@ const Command *const kCommands[] = {&check_command,  &get_command,   &diff_comma
                                     &tables_command, &stats_command, &write_command};
 
 /* The options every command takes besides its own. */
-const std::vector<OptionSpec> kCommonOptions = {
+const std::vector<OptionRule> kCommonOptions = {
     {"trace", 0, "PREFIX"},
     {"help", 'h', nullptr},
 };
@@ -117,12 +117,12 @@ int run_command(const Command &c, const std::vector<std::string> &words,
             return finish_stdout() ? kExitOk : kExitFailed;
         }
     }
-    std::vector<OptionSpec> specs = c.options;
-    specs.insert(specs.end(), kCommonOptions.begin(), kCommonOptions.end());
+    std::vector<OptionRule> rules = c.options;
+    rules.insert(rules.end(), kCommonOptions.begin(), kCommonOptions.end());
     Invocation inv;
     inv.command = c.name;
     std::string error;
-    if (!parse_args(words, specs, inv.args, error))
+    if (!parse_args(words, rules, inv.args, error))
         return usage_error(c.name, error,
                            std::string("run 'dravik ") + c.name + " --help' for the options");
     const std::string *trace = inv.args.last("trace");
