@@ -166,6 +166,34 @@ extern "C" void dravik_hash_resize_hash_table(dravik_hash_table *ht, int32_t new
     }
 }
 
+static bool is_prime(int64_t n)
+{
+    if (n < 2)
+        return false;
+    for (int64_t d = 2; d * d <= n; d++)
+        if (n % d == 0)
+            return false;
+    return true;
+}
+
+/* The sizes of the growth rule end at 99529 slots; a table that holds
+ * many more entries than that (a group with millions of attributes) would
+ * have chains of hundreds and make reading quadratic. Past that size a
+ * table whose entries outnumber its slots four to one doubles, to the
+ * next prime. Smaller tables are left to the rule alone. */
+static void grow_past_the_largest_size(dravik_hash_table *ht)
+{
+    constexpr int32_t kLargestRuleSize = 99529;
+    if (!ht->auto_resize || ht->size < kLargestRuleSize ||
+        ht->entry_count / 4 <= ht->size || ht->size > INT32_MAX / 4)
+        return;
+    int64_t n = 2 * (int64_t)ht->size + 1;
+    while (!is_prime(n))
+        n += 2;
+    if (arrays_bytes((int32_t)n) <= (size_t)INT32_MAX)
+        dravik_hash_resize_hash_table(ht, (int32_t)n);
+}
+
 /* Links a new bucket for name into slot and applies the growth rule. */
 static int32_t insert_bucket(dravik_hash_table *ht, uint32_t slot, const char *name,
                              ko4drObjectIdT oid)
@@ -196,6 +224,7 @@ static int32_t insert_bucket(dravik_hash_table *ht, uint32_t slot, const char *n
                 ht->threshold = ht->longest_bucket_string + 3;
         }
     }
+    grow_past_the_largest_size(ht);
     return 0;
 }
 

@@ -118,12 +118,16 @@ void index_release_define(dravik_define *d)
 
 namespace {
 
+/* The child of owner that holds key; seen counts the children and names
+ * scanned, so that a scan that grows long builds the table. */
 dravik_group *scan_children(const dravik_group *owner, const char *key, int *seen)
 {
     for (dravik_group *c = owner->first_child; c; c = c->next) {
-        for (dravik_name_entry *n = c->first_name; n; n = n->next)
+        for (dravik_name_entry *n = c->first_name; n; n = n->next) {
             if (n->keyed && n->key == key)
                 return c;
+            ++*seen;
+        }
         ++*seen;
     }
     return nullptr;

@@ -131,6 +131,31 @@ TEST(HashTable, RaisesThresholdWhenGrowthLeavesALongChain)
     dravik_hash_destroy_hash_table(ht);
 }
 
+// Past the largest size of the growth rule, a table keeps its size until
+// its entries outnumber the slots four to one, then doubles (to a prime),
+// so a group with millions of names keeps short chains.
+TEST(HashTable, GrowsPastTheLargestSizeOnlyWhenFourTimesFull)
+{
+    dravik_hash_table *ht = dravik_hash_create_hash_table(99529, 1, 0);
+    std::vector<std::string> keys;
+    const int total = 4 * 99529 + 1000;
+    for (int i = 0; i < total; i++)
+        keys.push_back("k" + std::to_string(i));
+    for (int i = 0; i < 4 * 99529; i++)
+        ASSERT_EQ(dravik_hash_enter_oid(ht, keys[i].c_str(), item(i + 1)), 0);
+    EXPECT_EQ(ht->size, 99529);
+    for (int i = 4 * 99529; i < total; i++)
+        ASSERT_EQ(dravik_hash_enter_oid(ht, keys[i].c_str(), item(i + 1)), 0);
+    EXPECT_EQ(ht->size, 199081); // the first prime above 2 * 99529
+    EXPECT_EQ(ht->entry_count, total);
+    for (int i = 0; i < total; i += 997) {
+        ko4drObjectIdT found;
+        dravik_hash_lookup(ht, keys[i].c_str(), &found);
+        EXPECT_EQ(found.v1, item(i + 1).v1) << keys[i];
+    }
+    dravik_hash_destroy_hash_table(ht);
+}
+
 TEST(HashTable, TableWideListIsNewestFirstAndSurvivesResize)
 {
     dravik_hash_table *ht = dravik_hash_create_hash_table(3, 1, 0);
