@@ -161,6 +161,7 @@ void remove_name(dravik_group *g, const char *key)
         g->last_name = prev;
     index_release_name(g, e, session.top_table);
     dravik_name_free(e);
+    g->name_edits++;
 }
 
 /* The shared lookup of both find functions, after their handle checks:

@@ -26,6 +26,7 @@ struct Session {
     dravik_string_table *strings = nullptr; /* names, types, keys: exact interning */
     dravik_text_store *texts = nullptr;     /* values and comments */
     uint32_t iter_counts[DRAVIK_ITER_NOTHING] = {0, 0, 0, 0, 0}; /* by dravik_iter_kind */
+    uint32_t opening = 0; /* counts the openings of the store; iterators keep theirs */
 };
 
 extern Session session;

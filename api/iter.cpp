@@ -22,6 +22,9 @@ dravik_iterator *open_iterator(int32_t kind, void *first, const char *fn, ko4drE
     }
     it->kind = kind;
     it->cursor = first;
+    it->owner = nullptr;
+    it->edits = 0;
+    it->opening = session.opening;
     session.iter_counts[kind]++;
     *err = KO4DR_NO_ERROR;
     return it;
@@ -51,8 +54,13 @@ dravik_iterator *list_group(ko4drGroupIdT group, int32_t kind, FirstOf first_of,
     if (!g)
         return nullptr;
     dravik_iterator *it = open_iterator(kind, first_of(g), fn, err);
-    if (it)
-        trace::record(call, {it, group});
+    if (!it)
+        return nullptr;
+    if (kind == DRAVIK_ITER_NAME) {
+        it->owner = g;
+        it->edits = g->name_edits;
+    }
+    trace::record(call, {it, group});
     return it;
 }
 
@@ -64,11 +72,12 @@ enum class Use {
 };
 
 /* Decides how a next-call that expects kind treats it. A null, freed or
- * foreign pointer, any iterator once the store is closed (its cursor
- * points into released records) and, in nocheck mode, an iterator of
- * another kind (whose records must not be read as the expected kind) all
- * behave as exhausted. In check mode an iterator of another kind stores
- * KO4DR_INVALID_OBJECTTYPE, reported with fn, and is refused. */
+ * foreign pointer, any iterator once the store it was opened on is closed
+ * (its cursor points into released records, also after a new init) and,
+ * in nocheck mode, an iterator of another kind (whose records must not be
+ * read as the expected kind) all behave as exhausted. In check mode an
+ * iterator of another kind stores KO4DR_INVALID_OBJECTTYPE, reported with
+ * fn, and is refused. */
 Use use_of(const dravik_iterator *it, int32_t kind, const char *fn, ko4drErrorT *err)
 {
     if (!dravik_iterator_is_valid(it))
@@ -79,17 +88,41 @@ Use use_of(const dravik_iterator *it, int32_t kind, const char *fn, ko4drErrorT 
         fail(err, KO4DR_INVALID_OBJECTTYPE, fn);
         return Use::refused;
     }
-    return store_open() ? Use::walk : Use::ended;
+    return store_open() && it->opening == session.opening ? Use::walk : Use::ended;
 }
 
 /* Whether an element under a cursor is still on its list: a deleted
  * group, attribute or define is a tombstone whose links no longer belong to
- * the list. */
+ * the list. Names and values are checked through their owner first
+ * (owner_holds_cursor). */
 bool on_list(const dravik_group *g) { return dravik_group_is_live(g); }
 bool on_list(const dravik_attr *a) { return dravik_attr_is_live(a); }
 bool on_list(const dravik_define *d) { return dravik_define_is_live(d); }
 bool on_list(const dravik_name_entry *) { return true; }
 bool on_list(const dravik_value_entry *) { return true; }
+
+/* Whether the cursor of a NAME or VAL iterator may still be read. Name and
+ * value entries are freed with their group or attribute, and a name also
+ * by ko4drGroupDeleteName: an iterator over a deleted owner ends, and one
+ * whose owner lost names since the cursor was last checked goes on only
+ * if its cursor is still among the owner's names. */
+bool owner_holds_cursor(dravik_iterator *it)
+{
+    if (it->kind == DRAVIK_ITER_VAL)
+        return dravik_attr_is_live(it->owner);
+    auto *g = static_cast<dravik_group *>(it->owner);
+    if (!dravik_group_is_live(g))
+        return false;
+    if (it->edits != g->name_edits) {
+        dravik_name_entry *n = g->first_name;
+        while (n && n != it->cursor)
+            n = n->next;
+        if (!n)
+            return false;
+        it->edits = g->name_edits;
+    }
+    return true;
+}
 
 /* The record under the cursor, moving the cursor to its next sibling; null
  * at the end. A cursor on a deleted group, attribute or define ends the
@@ -196,8 +229,10 @@ extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErro
     if (!a)
         return nullptr;
     dravik_iterator *it = open_iterator(DRAVIK_ITER_VAL, a->first_value, fn, err);
-    if (it)
-        trace::record(trace::Call::ComplexAttrGetValues, {it, attr});
+    if (!it)
+        return nullptr;
+    it->owner = a;
+    trace::record(trace::Call::ComplexAttrGetValues, {it, attr});
     return it;
 }
 
@@ -237,6 +272,8 @@ extern "C" ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err)
     if (use == Use::refused)
         return nullptr;
     *err = KO4DR_NO_ERROR;
+    if (use == Use::walk && iter->cursor && !owner_holds_cursor(iter))
+        iter->cursor = nullptr;
     dravik_name_entry *n = use == Use::walk ? advance<dravik_name_entry>(iter) : nullptr;
     return n && n->key ? n->key + n->name_offset : nullptr;
 }
@@ -263,6 +300,8 @@ extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *
     if (use == Use::refused)
         return;
     *err = KO4DR_NO_ERROR;
+    if (use == Use::walk && iter->cursor && !owner_holds_cursor(iter))
+        iter->cursor = nullptr;
     dravik_value_entry *v = use == Use::walk ? advance<dravik_value_entry>(iter) : nullptr;
     if (!v) {
         put(value_type, KO4DR_UNDEFINED_VALUETYPE);

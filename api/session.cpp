@@ -192,6 +192,7 @@ extern "C" void ko4drPIInit(ko4drErrorT *err)
         *err = KO4DR_INTERNAL_SYSTEM_ERROR;
         return;
     }
+    session.opening++;
     session.handler = ko4drDefaultMessageHandler;
     *err = KO4DR_NO_ERROR;
 }

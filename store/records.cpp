@@ -114,11 +114,28 @@ dravik_iterator *dravik_iterator_alloc()
     return static_cast<dravik_iterator *>(pool_of<dravik_iterator>().alloc());
 }
 
+namespace {
+
+/* Freed iterators wait in a ring before their slots go back to the pool,
+ * so that a handle used again after its ko4drIterQuit (a second quit, a
+ * late next-call) meets a freed iterator rather than a newer one, until
+ * this many more iterators have been freed. */
+constexpr size_t kIteratorQuarantine = 256;
+dravik_iterator *quarantine[kIteratorQuarantine];
+size_t quarantine_next = 0;
+
+} // namespace
+
 void dravik_iterator_free(dravik_iterator *it)
 {
     it->cursor = nullptr;
+    it->owner = nullptr;
     it->kind = DRAVIK_ITER_NOTHING;
-    pool_of<dravik_iterator>().free(it);
+    dravik_iterator *oldest = quarantine[quarantine_next];
+    quarantine[quarantine_next] = it;
+    quarantine_next = (quarantine_next + 1) % kIteratorQuarantine;
+    if (oldest)
+        pool_of<dravik_iterator>().free(oldest);
 }
 
 bool dravik_iterator_is_valid(const dravik_iterator *it)

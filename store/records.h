@@ -89,6 +89,7 @@ struct dravik_group {
     dravik_name_entry *last_name;
     const char *type;
     int32_t type_number; /* group_enum member, 0 when unknown */
+    uint32_t name_edits; /* counts removals from the name list, for its iterators */
     const char *comment;
     dravik_attr *first_attr;
     dravik_attr *last_attr;
@@ -106,8 +107,11 @@ struct dravik_group {
 };
 
 struct dravik_iterator {
-    void *cursor; /* next element to hand out, null when exhausted */
-    int32_t kind; /* dravik_iter_kind */
+    void *cursor;     /* next element to hand out, null when exhausted */
+    int32_t kind;     /* dravik_iter_kind */
+    uint32_t edits;   /* NAME: the group's name_edits when the cursor was last known on its list */
+    void *owner;      /* NAME: the group, VAL: the attribute whose list it walks; else null */
+    uint32_t opening; /* the opening of the store whose records it walks */
 };
 
 /* ---- Allocation ------------------------------------------------------- */
@@ -149,7 +153,8 @@ void dravik_name_free(dravik_name_entry *n);
 dravik_value_entry *dravik_value_alloc();
 void dravik_value_free(dravik_value_entry *v);
 dravik_iterator *dravik_iterator_alloc();
-/* Marks the iterator NOTHING and returns it to its pool. */
+/* Marks the iterator NOTHING; its slot returns to the pool after 256 more
+ * iterators have been freed. */
 void dravik_iterator_free(dravik_iterator *it);
 /* True when it is a handed-out iterator of one of the five list kinds; a
  * null, freed or foreign pointer gives false without being read. */
