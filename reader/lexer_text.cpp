@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "internal.h"
 #include "dravik_print.h"
@@ -46,15 +48,29 @@ int at_end(const char *p)
 
 /* ---- Quoted-string state -------------------------------------------------- */
 
+/* A text handed out through the interface ends at its first NUL byte, so
+ * NUL bytes inside a string or comment (where, a string or a comment) are
+ * dropped, as between tokens, and said. */
+static void drop_nul_bytes(std::string &text, const char *where)
+{
+    const size_t before = text.size();
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    if (text.size() != before)
+        dravik_print(DRAVIK_STDOUT, "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n",
+                     lexer.line, before - text.size(), where);
+}
+
 /* Ends the quoted string whose text in the buffer runs from s to q (after
  * any part carried over from an included file's end): STRING with the
  * interned text, back in the normal state. */
 static int finish_string(const char *s, const char *q, TokenValue *v)
 {
-    if (sc.qprefix.empty()) {
-        v->text = intern_text(s, (size_t)(q - s));
+    const size_t n = (size_t)(q - s);
+    if (sc.qprefix.empty() && !std::memchr(s, '\0', n)) {
+        v->text = intern_text(s, n);
     } else {
-        sc.qprefix.append(s, (size_t)(q - s));
+        sc.qprefix.append(s, n);
+        drop_nul_bytes(sc.qprefix, "a string");
         v->text = intern_text(sc.qprefix.data(), sc.qprefix.size());
         sc.qprefix.clear();
     }
@@ -134,6 +150,9 @@ void begin_comment()
     sc.mode = Mode::Comment;
 }
 
+/* Whether the comment being collected took in a NUL byte. */
+static bool comment_has_nul = false;
+
 /* Appends a piece of the current run to the target comment while it fits;
  * a run that does not fit sets the overflow flag and is dropped whole. */
 static void comment_append(const char *data, size_t n)
@@ -146,6 +165,8 @@ static void comment_append(const char *data, size_t n)
         return;
     if (sc.target->size() + n <= kCommentLimit) {
         sc.target->append(data, n);
+        if (std::memchr(data, '\0', n))
+            comment_has_nul = true;
     } else {
         lexer.comment_overflow = true;
         sc.target->resize(sc.run_start);
@@ -182,6 +203,10 @@ static void end_comment()
             DRAVIK_STDOUT,
             "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
             lexer.line);
+    }
+    if (comment_has_nul) {
+        drop_nul_bytes(*sc.target, "a comment");
+        comment_has_nul = false;
     }
     sc.mode = Mode::Normal;
 }
