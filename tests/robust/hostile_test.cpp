@@ -452,21 +452,19 @@ TEST_F(HostileFiles, NulBytesBetweenTokensAreSkipped)
     EXPECT_EQ(b.cycle.said.empty_texts[kRead][1], 5u);
 }
 
-/* A NUL byte inside a quoted string: the C interface cannot hand out a
- * text with a NUL in it, so the value must not silently become the part
- * before it; the bytes after it are kept (the NUL dropped) or the read
- * says what happened. */
+/* A NUL byte inside a quoted string or a comment: the C interface cannot
+ * hand out a text with a NUL in it, so the text must not silently become
+ * the part before it; the bytes after it are kept (the NUL dropped) or the
+ * read says what happened. */
 TEST_F(HostileFiles, NulByteInsideAStringIsNotSilentlyTruncated)
 {
-    if (!run_known_faults())
-        GTEST_SKIP() << "fault: a NUL byte inside a quoted string silently cuts the value at the "
-                    "NUL (\"!\\0A\" is read as \"!\"), with no message";
-    static const char bytes[] = "library (x) {\n  comment : \"ab\0cd\";\n}\n";
+    static const char bytes[] = "library (x) {\n  /* note\0s */\n  comment : \"ab\0cd\";\n}\n";
     const std::string text(bytes, sizeof bytes - 1);
     ChildCycle c = cycle_over(text);
     expect_sound_child(c);
     const std::string written = read_file(dir_.file("written.lib"));
-    const bool kept = written.find("abcd") != std::string::npos;
+    const bool kept = written.find("abcd") != std::string::npos &&
+                      written.find("notes") != std::string::npos;
     const bool said = c.cycle.said.report_count[kRead] > 0 ||
                       c.cycle.said.printed_bytes[kRead][1] + c.cycle.said.printed_bytes[kRead][2] > 0;
     EXPECT_TRUE(kept || said) << written;

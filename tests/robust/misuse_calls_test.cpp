@@ -109,11 +109,6 @@ TEST_F(Misuse, BadIteratorsBehaveAsExhaustedOrAreRefused)
  * object's value or name). */
 TEST_F(Misuse, IteratorsOverADeletedObjectEnd)
 {
-    if (!run_known_faults())
-        GTEST_SKIP() << "fault: value and name cursors are not checked for deletion "
-                        "(api/iter.cpp on_list returns true for them): an iterator over a deleted "
-                        "attribute or group reads freed entries and yields a newer object's "
-                        "value or name";
     World w = build_world(dir_.path(), foreign_);
     ko4drErrorT e;
     ko4drAttrIdT doomed = ko4drGroupCreateAttr(w.cell, "doomed", KO4DR_COMPLEX, &e);
@@ -141,14 +136,44 @@ TEST_F(Misuse, IteratorsOverADeletedObjectEnd)
     ko4drIterQuit(names, &e);
 }
 
+/* Names removed while their iterator walks: removing the name just handed
+ * out lets the walk go on; removing the one under the cursor ends it
+ * (that entry is freed; a name added later may take its place, and the
+ * walk then goes on there, never in a freed entry). An iterator kept across ko4drPIQuit and a new
+ * ko4drPIInit ends too: its records belonged to the old store. */
+TEST_F(Misuse, NameIteratorsSurviveRemovalsAndNewStores)
+{
+    World w = build_world(dir_.path(), foreign_);
+    ko4drErrorT e;
+    ko4drGroupIdT g = ko4drGroupCreateGroup(w.cell, "N1", "pin", &e);
+    ko4drGroupAddName(g, "N2", &e);
+    ko4drGroupAddName(g, "N3", &e);
+    ko4drGroupAddName(g, "N4", &e);
+
+    dravik_iterator *names = ko4drGroupGetNames(g, &e);
+    ko4drStringT first = ko4drIterNextName(names, &e);
+    ASSERT_STREQ(first, "N1");
+    ko4drGroupDeleteName(g, "N1", &e); /* the one just handed out */
+    ko4drStringT second = ko4drIterNextName(names, &e);
+    ASSERT_STREQ(second, "N2");
+    ko4drGroupDeleteName(g, "N3", &e); /* the one under the cursor */
+    EXPECT_EQ(ko4drIterNextName(names, &e), nullptr);
+    EXPECT_EQ(e, KO4DR_NO_ERROR);
+    ko4drIterQuit(names, &e);
+
+    dravik_iterator *kept = ko4drGroupGetNames(g, &e);
+    ko4drPIQuit(&e);
+    ko4drPIInit(&e);
+    ko4drGroupIdT lib = ko4drPICreateGroup("fresh", "library", &e);
+    ko4drGroupAddName(ko4drGroupCreateGroup(lib, "P", "cell", &e), "Q", &e);
+    EXPECT_EQ(ko4drIterNextName(kept, &e), nullptr);
+    ko4drIterQuit(kept, &e);
+}
+
 /* ko4drIterQuit twice on one iterator: the second call must not free the
  * iterator that a later listing got in the same slot. */
 TEST_F(Misuse, SecondIterQuitLeavesANewerIteratorAlone)
 {
-    if (!run_known_faults())
-        GTEST_SKIP() << "fault: iterator slots are reused at once (last freed, first handed "
-                        "out), so a second ko4drIterQuit of a quit iterator frees the next "
-                        "iterator opened, whose walk then ends early";
     World w = build_world(dir_.path(), foreign_);
     ko4drErrorT e;
     dravik_iterator *first = ko4drGroupGetGroups(w.lib, &e);

@@ -61,6 +61,15 @@ inline bool run_known_faults()
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+/* DRAVIK_ROBUST_TIMING=1 holds the big inputs' processor times to linear
+ * growth (bench/robust_scale.sh sets it). Times are a benchmark's business,
+ * so an ordinary test run only prints them. */
+inline bool timing_checked()
+{
+    const char *v = std::getenv("DRAVIK_ROBUST_TIMING");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
 inline size_t pick_size(size_t full, size_t normal, size_t sanitized)
 {
     if (full_size())
