@@ -414,9 +414,10 @@ KO4DR_API void ko4drDefineSetComment(ko4drDefineIdT define, ko4drStringT comment
  * the null handle (null for names, KO4DR_UNDEFINED_VALUETYPE for values)
  * with KO4DR_NO_ERROR, again on every later call. Objects appended before the
  * end are seen; a group, attribute or define deleted while it is the next one
- * ends the walk. Do not delete a name, or the attribute, that a names or
- * values iterator walks. While the store is closed an iterator only reports
- * the end; one opened before ko4drPIQuit may only be quit after ko4drPIInit. */
+ * ends the walk, and so does deleting the group or attribute whose names or
+ * values an iterator walks, or the name it would hand out next. While the
+ * store is closed, and after a new ko4drPIInit, an iterator opened before
+ * only reports the end; it may still be quit. */
 
 /* The top-level groups, newest first. Outside nocheck mode a closed store
  * gives null with KO4DR_INTERNAL_SYSTEM_ERROR; exhausted memory gives null
@@ -455,7 +456,9 @@ KO4DR_API void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *v
                                          ko4drBooleanT *boolean_value,
                                          ko4drExprT **expr_value, ko4drErrorT *err);
 /* Frees the iterator (any kind; also after ko4drPIQuit); a null or already
- * freed one is ignored. Always KO4DR_NO_ERROR. */
+ * freed one is ignored (its slot is reused only after 256 more iterators
+ * have been freed, so a second quit cannot free a newer iterator before
+ * that). Always KO4DR_NO_ERROR. */
 KO4DR_API void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err);
 
 /* ---- Object queries, deletion and reordering -------------------------- */
