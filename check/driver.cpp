@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check.h"
+#include "handles.h"
 #include "internal.h"
 #include "keys.h"
 #include "lookups.h"
@@ -346,7 +347,7 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
 {
     ko4drErrorT err;
     check_start();
-    const char *type = group_live(library) ? ko4drGroupGetGroupType(library, &err) : nullptr;
+    const char *type = group_handle_live(library) ? ko4drGroupGetGroupType(library, &err) : nullptr;
     if (!type || std::strcmp(type, "library") != 0) {
         check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
                      "The top level group is not of type 'library'! This error is so foul, so "

@@ -514,6 +514,18 @@ FILE *open_readable(const char *path)
     return f;
 }
 
+FILE *open_regular(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return nullptr;
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return nullptr;
+    }
+    return std::fopen(path, "r");
+}
+
 void input_release(Input &in)
 {
     inflater_drop(in);

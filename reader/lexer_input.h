@@ -84,6 +84,11 @@ Refill input_refill(Input &in, const char *&keep);
  * (EISDIR), since it opens but cannot be read as text. */
 FILE *open_readable(const char *path);
 
+/* Opens path for reading only when it is a regular file, or null with
+ * errno set: what an include directive may name. A device or a pipe could
+ * block the open or never end, and a library cannot ask for them. */
+FILE *open_regular(const char *path);
+
 /* Frees the buffer and the decompression state; does not close the file. */
 void input_release(Input &in);
 

@@ -51,13 +51,40 @@ int at_end(const char *p)
 /* A text handed out through the interface ends at its first NUL byte, so
  * NUL bytes inside a string or comment (where, a string or a comment) are
  * dropped, as between tokens, and said. */
+static void report_nul_bytes(size_t count, const char *where)
+{
+    if (count > 0)
+        dravik_print(DRAVIK_STDOUT, "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n",
+                     lexer.line, count, where);
+}
+
 static void drop_nul_bytes(std::string &text, const char *where)
 {
     const size_t before = text.size();
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    if (text.size() != before)
-        dravik_print(DRAVIK_STDOUT, "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n",
-                     lexer.line, before - text.size(), where);
+    report_nul_bytes(before - text.size(), where);
+}
+
+/* The same for a string's text, where a backslash escapes the byte after
+ * it: a backslash that escaped a NUL byte goes with it, since alone it
+ * would escape the closing quote when the text is written again. */
+static void drop_nul_bytes_in_string(std::string &text)
+{
+    size_t kept = 0, dropped = 0;
+    bool escaping = false; /* the byte before was an escaping backslash */
+    for (char c : text) {
+        if (c == '\0') {
+            dropped++;
+            if (escaping)
+                kept--;
+            escaping = false;
+            continue;
+        }
+        escaping = !escaping && c == '\\';
+        text[kept++] = c;
+    }
+    text.resize(kept);
+    report_nul_bytes(dropped, "a string");
 }
 
 /* Ends the quoted string whose text in the buffer runs from s to q (after
@@ -70,7 +97,7 @@ static int finish_string(const char *s, const char *q, TokenValue *v)
         v->text = intern_text(s, n);
     } else {
         sc.qprefix.append(s, n);
-        drop_nul_bytes(sc.qprefix, "a string");
+        drop_nul_bytes_in_string(sc.qprefix);
         v->text = intern_text(sc.qprefix.data(), sc.qprefix.size());
         sc.qprefix.clear();
     }
@@ -292,7 +319,7 @@ static void perform_include()
         return;
     }
     dravik_print(DRAVIK_STDOUT, "       ... including file %s\n", sc.resolved.c_str());
-    FILE *f = open_readable(sc.resolved.c_str());
+    FILE *f = open_regular(sc.resolved.c_str());
     if (!f) {
         dravik_print(DRAVIK_STDERR,
                      "******Error: Couldn't find the include file: %s; ignoring the Include "

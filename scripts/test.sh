@@ -6,8 +6,8 @@
 #    one with add_subdirectory;
 #  - build-asan/: Ninja, Debug, with AddressSanitizer and
 #    UndefinedBehaviorSanitizer (leak detection on);
-#  - build-fuzz/: clang with libFuzzer, the fuzz target run for a fixed
-#    number of inputs grown from the example libraries.
+#  - build-fuzz/: clang with libFuzzer, every fuzz target run for a fixed
+#    number of inputs grown from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -31,10 +31,21 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_WERROR=ON
-cmake --build build-fuzz -j "$jobs" --target fuzz_read
-corpus=build-fuzz/corpus
-rm -rf "$corpus" && mkdir -p "$corpus"
-cp examples/*.lib "$corpus"/
-build-fuzz/fuzz/fuzz_read -runs=4000 -seed=1 -max_len=16384 "$corpus"
+cmake --build build-fuzz -j "$jobs"
+# each target grows a scratch corpus from its seeds for a fixed number of
+# runs; any crash, leak, hang or sanitizer report fails the script
+for target in fuzz_read fuzz_api fuzz_descgen; do
+  corpus=build-fuzz/corpus/$target
+  rm -rf "$corpus" && mkdir -p "$corpus"
+  runs=3000
+  extra=()
+  case $target in
+    fuzz_read) extra=(-dict=fuzz/dravik.dict -max_len=16384) ;;
+    fuzz_api) extra=(-max_len=4096) ;;
+    fuzz_descgen) runs=20000; extra=(-dict=fuzz/descgen.dict -close_fd_mask=2) ;;
+  esac
+  DRAVIK_FUZZ_ROUNDTRIP=1 build-fuzz/fuzz/$target -runs=$runs -seed=1 -timeout=60 \
+    -artifact_prefix=build-fuzz/ "${extra[@]}" "$corpus" fuzz/corpus/$target
+done
 
 echo "All tests passed (Ninja and Makefile builds, install, sanitizer build, fuzzing)."

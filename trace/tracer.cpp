@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace dravik::trace {
 
@@ -187,55 +188,80 @@ template <typename Enum> int stored_code(const Enum &field)
     return code;
 }
 
-/* Appends the C expression that rebuilds e with the expression
- * constructors (their error argument is the replay's err), or a null
- * expression pointer for a null e. */
-void append_expr(std::string &out, const ko4drExprT *e)
+/* Appends the C spelling of a leaf, or returns false when e is an
+ * operator node (which has operands, or none and is rebuilt bare). */
+bool append_leaf(std::string &out, const ko4drExprT *e)
 {
     char buf[96];
     if (!e) {
         out += "(ko4drExprT *)0";
-        return;
+        return true;
     }
-    const int type = stored_code(e->type);
-    if (type == KO4DR_EXPR_VAL) {
-        switch (stored_code(e->valuetype)) {
-        case KO4DR_INT32:
-            std::snprintf(buf, sizeof buf, "ko4drCreateIntValExpr(%d, &err)", (int)e->value.i);
-            out += buf;
-            return;
-        case KO4DR_BOOLEAN:
-            std::snprintf(buf, sizeof buf, "ko4drCreateBooleanValExpr(%d, &err)", (int)e->value.b);
-            out += buf;
-            return;
-        case KO4DR_FLOAT32:
-            out += "ko4drCreateDoubleValExpr(";
-            out += real(e->value.d);
-            out += ", &err)";
-            return;
-        case KO4DR_STRING:
-            out += "ko4drCreateStringValExpr(";
-            out += text(e->value.s);
-            out += ", &err)";
-            return;
-        default: /* a value of no known type: rebuilt as a bare node */ break;
+    if (stored_code(e->type) != KO4DR_EXPR_VAL)
+        return false;
+    switch (stored_code(e->valuetype)) {
+    case KO4DR_INT32:
+        std::snprintf(buf, sizeof buf, "ko4drCreateIntValExpr(%d, &err)", (int)e->value.i);
+        out += buf;
+        return true;
+    case KO4DR_BOOLEAN:
+        std::snprintf(buf, sizeof buf, "ko4drCreateBooleanValExpr(%d, &err)", (int)e->value.b);
+        out += buf;
+        return true;
+    case KO4DR_FLOAT32:
+        out += "ko4drCreateDoubleValExpr(";
+        out += real(e->value.d);
+        out += ", &err)";
+        return true;
+    case KO4DR_STRING:
+        out += "ko4drCreateStringValExpr(";
+        out += text(e->value.s);
+        out += ", &err)";
+        return true;
+    default: /* a value of no known type: rebuilt as a bare node */ return false;
+    }
+}
+
+/* Appends the C expression that rebuilds e with the expression
+ * constructors (their error argument is the replay's err), or a null
+ * expression pointer for a null e. Works from an explicit stack, so that
+ * a tree of any depth is spelled without deep recursion. */
+void append_expr(std::string &out, const ko4drExprT *e)
+{
+    struct Item {
+        const ko4drExprT *node; /* to spell, unless text is set */
+        std::string text;
+    };
+    std::vector<Item> todo;
+    todo.push_back({e, {}});
+    char buf[96];
+    while (!todo.empty()) {
+        Item item = std::move(todo.back());
+        todo.pop_back();
+        if (!item.text.empty()) {
+            out += item.text;
+            continue;
         }
-    }
-    if (e->right) { /* a binary operator, possibly without its left operand */
-        out += "ko4drCreateBinaryOpExpr(";
-        append_expr(out, e->left);
-        std::snprintf(buf, sizeof buf, ", (ko4drExprTypeT)%d, ", type);
-        out += buf;
-        append_expr(out, e->right);
-        out += ", &err)";
-    } else if (e->left) {
-        std::snprintf(buf, sizeof buf, "ko4drCreateUnaryOpExpr((ko4drExprTypeT)%d, ", type);
-        out += buf;
-        append_expr(out, e->left);
-        out += ", &err)";
-    } else {
-        std::snprintf(buf, sizeof buf, "ko4drCreateExpr((ko4drExprTypeT)%d, &err)", type);
-        out += buf;
+        const ko4drExprT *n = item.node;
+        if (append_leaf(out, n))
+            continue;
+        const int type = stored_code(n->type);
+        if (n->right) { /* a binary operator, possibly without its left operand */
+            out += "ko4drCreateBinaryOpExpr(";
+            std::snprintf(buf, sizeof buf, ", (ko4drExprTypeT)%d, ", type);
+            todo.push_back({nullptr, ", &err)"});
+            todo.push_back({n->right, {}});
+            todo.push_back({nullptr, buf});
+            todo.push_back({n->left, {}});
+        } else if (n->left) {
+            std::snprintf(buf, sizeof buf, "ko4drCreateUnaryOpExpr((ko4drExprTypeT)%d, ", type);
+            out += buf;
+            todo.push_back({nullptr, ", &err)"});
+            todo.push_back({n->left, {}});
+        } else {
+            std::snprintf(buf, sizeof buf, "ko4drCreateExpr((ko4drExprTypeT)%d, &err)", type);
+            out += buf;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "handles.h"
 #include "internal.h"
 #include "tracer.h"
 
@@ -443,7 +444,7 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
 extern "C" dravik_value_data *dravik_get_values_data(ko4drGroupIdT group)
 {
     trace::Suspend quiet;
-    if (!group_live(group)) {
+    if (!group_handle_live(group)) {
         /* Nothing can be read from it: a scalar table without values. */
         dravik_value_data *data = value_data_new();
         if (data) {
