@@ -6,8 +6,8 @@
 #    one with add_subdirectory;
 #  - build-asan/: Ninja, Debug, with AddressSanitizer and
 #    UndefinedBehaviorSanitizer (leak detection on);
-#  - build-fuzz/: clang with libFuzzer, every fuzz target run for a fixed
-#    number of inputs grown from its seed corpus.
+#  - build-fuzz/: clang with libFuzzer, every fuzz target run for about a
+#    minute on inputs grown from its seed corpus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -32,19 +32,18 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DDRAVIK_FUZZ=ON -DDRAVIK_TESTS=OFF -DDRAVIK_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
-# each target grows a scratch corpus from its seeds for a fixed number of
-# runs; any crash, leak, hang or sanitizer report fails the script
+# each target grows a scratch corpus from its seeds for about a minute;
+# any crash, leak, hang or sanitizer report fails the script
 for target in fuzz_read fuzz_api fuzz_descgen; do
   corpus=build-fuzz/corpus/$target
   rm -rf "$corpus" && mkdir -p "$corpus"
-  runs=3000
   extra=()
   case $target in
     fuzz_read) extra=(-dict=fuzz/dravik.dict -max_len=16384) ;;
     fuzz_api) extra=(-max_len=4096) ;;
-    fuzz_descgen) runs=20000; extra=(-dict=fuzz/descgen.dict -close_fd_mask=2) ;;
+    fuzz_descgen) extra=(-dict=fuzz/descgen.dict -close_fd_mask=2) ;;
   esac
-  DRAVIK_FUZZ_ROUNDTRIP=1 build-fuzz/fuzz/$target -runs=$runs -seed=1 -timeout=60 \
+  DRAVIK_FUZZ_ROUNDTRIP=1 build-fuzz/fuzz/$target -max_total_time=60 -seed=1 -timeout=60 \
     -artifact_prefix=build-fuzz/ "${extra[@]}" "$corpus" fuzz/corpus/$target
 done
 
