@@ -433,6 +433,15 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
     return data;
 }
 
+bool value_data_reads_own_axes(ko4drGroupIdT group, ko4drGroupIdT library, int32_t axes)
+{
+    const char *name = group_first_name(group);
+    if (!name || strcasecmp(name, "scalar") == 0 || axes < 1 || axes > kMaxAxes)
+        return false;
+    ko4drGroupIdT tmpl = find_template(library, type_number(group), name);
+    return !is_null(tmpl) && (axes == kMaxAxes || is_null(find_attr(tmpl, kIndexNames[axes])));
+}
+
 } // namespace dravik
 
 /* Builds the record of table group: its axes (from the group, else from

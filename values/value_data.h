@@ -49,6 +49,15 @@ void table_attrs(ko4drGroupIdT group, ko4drAttrIdT found[kMaxAxes + 1]);
  * it is looked up). */
 dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *library);
 
+/* Whether value_data_of(group, &library) takes exactly axes axes, all of
+ * them the group's own, and prints nothing, for a group whose own index_1
+ * to index_<axes> (and no further one) are complex attributes with a
+ * non-empty number list as first value and whose values attribute reads
+ * as exactly the expected count of numbers: it names a template that is
+ * found and that holds no further index attribute. Its record's axes are
+ * then those the group's own attributes give. */
+bool value_data_reads_own_axes(ko4drGroupIdT group, ko4drGroupIdT library, int32_t axes);
+
 /* A new record with every field zero, or null after the allocator's
  * message. */
 dravik_value_data *value_data_new();

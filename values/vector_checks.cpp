@@ -32,6 +32,50 @@ struct DigitSkip {
     const char *to = nullptr;   /* the digit where it ended */
 };
 
+/* A vector of an output_current group whose axes and samples read
+ * without a problem: its own index_1 to index_<axes>, each a non-empty
+ * number list or a floating value, and exactly the expected count of
+ * samples, all in non-empty strings. x and y are the first breakpoints of
+ * its index_1 and index_2. */
+struct PlainVector {
+    ko4drGroupIdT vector;
+    int32_t axes;
+    double x, y;
+};
+
+/* The plain vectors of one output_current group in the order the peak
+ * rule read them. The coverage rule runs on the group after its vectors
+ * and takes their grid points from here rather than reading every vector
+ * a second time; any vector not found here it reads itself. */
+struct PlainVectors {
+    ko4drGroupIdT owner = kNullHandle;
+    std::vector<PlainVector> list;
+};
+PlainVectors plain_vectors;
+
+void remember_plain_vector(ko4drGroupIdT owner, const PlainVector &v)
+{
+    if (plain_vectors.owner.v2 != owner.v2) {
+        plain_vectors.list.clear();
+        plain_vectors.owner = owner;
+    }
+    try {
+        plain_vectors.list.push_back(v);
+    } catch (...) {
+        /* the coverage rule then reads the vector itself */
+    }
+}
+
+/* Whether axis attribute attr, read into axis k of data, is one that the
+ * table reading takes in the same way without a message. */
+bool plain_axis(const dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
+{
+    if (data->dim_sizes[k] < 1)
+        return false;
+    Value v = first_complex_value(attr);
+    return v.type == KO4DR_STRING || v.type == KO4DR_FLOAT32;
+}
+
 /* The significant digits at p inside a value string: every character that
  * is not a digit 1 to 9 is passed over (zeros, points, signs, separators,
  * other numbers, up to the end of the string), then the digits that
@@ -140,14 +184,19 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
     if (expected < 0)
         return data;
     ko4drErrorT err;
-    int32_t owner = type_number(ko4drObjectGetOwner(vector, &err));
-    bool rise = owner == group_number("output_current_rise");
-    bool fall = owner == group_number("output_current_fall");
+    ko4drGroupIdT owner = ko4drObjectGetOwner(vector, &err);
+    int32_t owner_type = type_number(owner);
+    bool rise = owner_type == group_number("output_current_rise");
+    bool fall = owner_type == group_number("output_current_fall");
+    bool plain = (rise || fall) && count >= 2 && expected > 0;
+    for (int32_t k = 0; plain && k < count; k++)
+        plain = plain_axis(data, k, index[k]);
     Place at(values);
     DigitSkip skip;
     int64_t read = value_data_walk_entries(
         values, data->entries, expected,
         [&](ValuesProblem problem) {
+            plain = false;
             switch (problem) {
             case ValuesProblem::kNoValues:
                 check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'values' attribute has no values.",
@@ -185,6 +234,9 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
                              "than 4 digits of precision.",
                              at.file(), at.line(), x);
         });
+    if (plain && read == expected)
+        remember_plain_vector(owner, {vector, count, data->index_values[0][0],
+                                      data->index_values[1][0]});
     if (read != expected) {
         Where v = where(vector);
         check_problem(KO4DR_SEMANTIC_ERROR,
@@ -396,27 +448,40 @@ void check_output_current_vector_coverage(ko4drGroupIdT output_current)
     std::vector<Accepted> accepted;
     /* Every child's containing library is the output_current group's. */
     ko4drGroupIdT library = get_containing_group(output_current, "library");
+    auto compare = [&](ko4drGroupIdT child, double x, double y) {
+        auto previous = std::find_if(accepted.begin(), accepted.end(),
+                                     [&](const Accepted &a) { return a.x == x && a.y == y; });
+        if (previous != accepted.end()) {
+            Where at = where(child);
+            check_problem(KO4DR_SEMANTIC_ERROR,
+                          "%s:%d, The index_1 (%g) and index_2 (%g) values in this vector "
+                          "already appear in a previous vector group (line %d).",
+                          at.file, at.line, x, y, where(previous->child).line);
+        } else {
+            accepted.push_back({x, y, child});
+        }
+    };
+    const bool known = plain_vectors.owner.v2 == output_current.v2;
+    size_t next = 0; /* the next plain vector of this group */
     for_each_subgroup(output_current, [&](ko4drGroupIdT child) {
+        if (known && next < plain_vectors.list.size() &&
+            plain_vectors.list[next].vector.v2 == child.v2) {
+            const PlainVector &v = plain_vectors.list[next++];
+            if (value_data_reads_own_axes(child, library, v.axes)) {
+                compare(child, v.x, v.y);
+                return true;
+            }
+        }
         dravik_value_data *data = value_data_of(child, &library);
         if (data && data->dim_count >= 2 && data->dim_sizes[0] > 0 && data->dim_sizes[1] > 0) {
             assert(data->index_values[0] && data->index_values[1]);
-            double x = data->index_values[0][0];
-            double y = data->index_values[1][0];
-            auto previous = std::find_if(accepted.begin(), accepted.end(),
-                                         [&](const Accepted &a) { return a.x == x && a.y == y; });
-            if (previous != accepted.end()) {
-                Where at = where(child);
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The index_1 (%g) and index_2 (%g) values in this vector "
-                              "already appear in a previous vector group (line %d).",
-                              at.file, at.line, x, y, where(previous->child).line);
-            } else {
-                accepted.push_back({x, y, child});
-            }
+            compare(child, data->index_values[0][0], data->index_values[1][0]);
         }
         dravik_destroy_value_data(data);
         return true;
     });
+    if (known)
+        plain_vectors = PlainVectors{};
 
     /* The distinct values of each axis in order of first appearance, and
      * per distinct index_1 value the index_2 positions covered. */

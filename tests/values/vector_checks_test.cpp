@@ -432,3 +432,69 @@ TEST_F(VectorCheckTest, DuplicatesAndCoverage)
 
 } // namespace
 } // namespace dravik_test
+
+namespace dravik_test {
+namespace {
+
+// Within the whole check the coverage rule runs after the peak rule has
+// read every vector; it must still see each vector as the table reading
+// does: through a template that adds an axis, or one that is missing,
+// with the table reading's messages on standard error.
+struct WholeCheckCoverageCase {
+    const char *label;
+    const char *template_extra; // inside output_current_template (oc)
+    const char *vector_name;
+    const char *stderr_text;
+};
+
+TEST_F(VectorCheckTest, CoverageInTheWholeCheckReadsVectorsAsTablesAre)
+{
+    const WholeCheckCoverageCase cases[] = {
+        {"the vectors' own axes", "", "oc", ""},
+        {"a template that adds index_4", "    index_4 (\"1, 2\");\n", "oc",
+         "The table 'values' attribute has 2 vs. 4 expected values\n"
+         "The table 'values' attribute has 2 vs. 4 expected values\n"},
+        {"a template that is missing", "", "nope",
+         "Could not find the template_var 'nope' for the table 'vector'. Sorry!\n"
+         "Could not find the template_var 'nope' for the table 'vector'. Sorry!\n"},
+    };
+    for (const WholeCheckCoverageCase &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string vector = std::string("          vector (") + c.vector_name +
+                                   ") { index_1 (\"0.1\"); index_2 (\"0.5\"); index_3 (\"1, 2\"); "
+                                   "values (\"0.1000, 0.2000\"); }\n";
+        const std::string text = std::string("library (x) {\n"
+                                             "  output_current_template (oc) {\n"
+                                             "    variable_1 : input_net_transition;\n"
+                                             "    variable_2 : total_output_net_capacitance;\n"
+                                             "    variable_3 : time;\n") +
+                                 c.template_extra +
+                                 "  }\n"
+                                 "  cell (c) {\n"
+                                 "    pin (z) {\n"
+                                 "      direction : output;\n"
+                                 "      timing () {\n"
+                                 "        related_pin : \"a\";\n"
+                                 "        output_current_rise () {\n" +
+                                 vector + vector + "        }\n" + kTail;
+        reopen();
+        ASSERT_EQ(read(text), KO4DR_NO_ERROR);
+        testing::internal::CaptureStderr();
+        check();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.stderr_text);
+        const int line = *c.template_extra ? 15 : 14; // the second vector
+        int duplicates = 0;
+        for (const Message &m : messages())
+            if (m.text.find("already appear") != std::string::npos) {
+                duplicates++;
+                EXPECT_EQ(m, semantic_error("t.lib:" + std::to_string(line) +
+                                            ", The index_1 (0.1) and index_2 (0.5) values in this "
+                                            "vector already appear in a previous vector group "
+                                            "(line " + std::to_string(line - 1) + ")."));
+            }
+        EXPECT_EQ(duplicates, 1);
+    }
+}
+
+} // namespace
+} // namespace dravik_test
