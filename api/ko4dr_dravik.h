@@ -566,7 +566,10 @@ KO4DR_API ko4drStringT ko4drExprToString(ko4drExprT *expr, ko4drErrorT *err);
  * first two bytes, whatever its name; also an included one) is read as the
  * text it holds; a truncated or corrupt one ends the read with
  * KO4DR_INTERNAL_SYSTEM_ERROR and one line on standard error, and the groups
- * read before the damage stay. Nocheck mode is off afterwards in every case. */
+ * read before the damage stay. An include_file naming anything but a regular
+ * file (a directory, a device, a pipe) is reported as an include file that
+ * cannot be found and the directive ignored. Nocheck mode is off afterwards
+ * in every case. */
 KO4DR_API void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err);
 /* Writes group with everything below it as library text to file_name
  * (created or truncated). A non-empty cell_filter keeps, of group's direct
