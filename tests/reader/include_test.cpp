@@ -1,7 +1,9 @@
 // The include_file directive: the search for the file, reading it in
 // place of the directive with its own file name and lines, the messages
-// for a missing file or a directory, and the stopped read for a nested include.
+// for a missing file or one that is no regular file, and the stopped read for a nested include.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <dirent.h>
 #include <unistd.h>
@@ -173,17 +175,27 @@ TEST_F(Include, IncludeInsideAnIncludedFileStopsTheReadAndTheNextReadWorks)
     }
 }
 
-TEST_F(Include, IncludeOfADirectoryIsAnIncludeThatCannotBeFound)
+/* Anything but a regular file: a directory cannot be read as text, a pipe
+ * without a writer would block the open and a device may never end. */
+TEST_F(Include, IncludeOfWhatIsNoRegularFileIsAnIncludeThatCannotBeFound)
 {
-    const std::string sub = make_dir("sub");
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ASSERT_EQ(read("library (L) {\n include_file(" + sub + ");\n c : 3 ;\n}\n"), KO4DR_NO_ERROR);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "******Error: Couldn't find the include file: " + sub +
-                  "; ignoring the Include directive!\n");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "       ... including file " + sub + "\n");
-    EXPECT_EQ(dump(), "library(L)@1{c:int(3)@3}");
+    const std::string pipe = dir_ + "/pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string &target : {make_dir("sub"), pipe, std::string("/dev/zero")}) {
+        SCOPED_TRACE(target);
+        ko4drPIInit(&err); /* a fresh store for each */
+        ko4drPISetMessageHandler(dravik_test::record_message, &err);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(read("library (L) {\n include_file(" + target + ");\n c : 3 ;\n}\n"),
+                  KO4DR_NO_ERROR);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "******Error: Couldn't find the include file: " + target +
+                      "; ignoring the Include directive!\n");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "       ... including file " + target + "\n");
+        EXPECT_EQ(dump(), "library(L)@1{c:int(3)@3}");
+    }
 }
 
 /* ---- Resolving names ---------------------------------------------------------- */
