@@ -662,6 +662,12 @@ typedef void (*dravik_read_progress)(const char *file_name, uint64_t bytes_read,
 KO4DR_API dravik_read_progress dravik_set_read_progress(dravik_read_progress progress,
                                                         void *context);
 
+/* During a read (from the message handler, the print sink or the progress
+ * hook), the name of the file being scanned: the path of an included file
+ * while its text is read, else the name given to ko4drReadDravikFile;
+ * owned by the library, valid until the read ends. Null outside a read. */
+KO4DR_API ko4drStringT dravik_read_file_name(void);
+
 /* ---- Exact floating values in written text ---------------------------- */
 
 /* While on, every floating value whose fixed written form (six decimals,

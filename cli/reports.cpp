@@ -393,7 +393,10 @@ void Collector::printed_line(int stream, std::string_view raw)
         hold(std::move(r));
         return;
     }
-    /* The reader's own lines. */
+    /* The reader's own lines, told with the file it is scanning (an
+     * included one while inside it). */
+    if (const char *scanned = dravik_read_file_name())
+        r.file = scanned;
     int n = 0;
     std::string_view v;
     if (starts_with(line, "Warning: line ") && line_number(line.substr(14), n) > 0) {

@@ -20,6 +20,10 @@
 
 using namespace dravik;
 
+namespace {
+bool reading = false; /* a read is between the start and the end of its scan */
+} // namespace
+
 /* Reads the library file at file_name (kept by reference as the file name
  * of the objects read from it). Results: KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR
  * when the grammar reported a syntax error, or an included file includes
@@ -60,6 +64,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     reader::progress.total =
         fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
     reader::lexer_start(f, file_name);
+    reading = true;
     try {
         dravik_reader_parse();
     } catch (const std::bad_alloc &) { /* a comment or string buffer could not grow */
@@ -68,6 +73,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     reader::LexerStop stop = reader::lexer_stop();
     out_of_memory = out_of_memory || stop == reader::LexerStop::OutOfMemory ||
                     stop == reader::LexerStop::ReadFailed || reader::build_out_of_memory();
+    reading = false;
     reader::lexer_finish();
     reader::build_finish();
     std::fclose(f);
@@ -89,4 +95,10 @@ extern "C" dravik_read_progress dravik_set_read_progress(dravik_read_progress ho
     reader::progress.hook = hook;
     reader::progress.context = context;
     return old;
+}
+
+/* The file the scan is in: an included file's path while inside it. */
+extern "C" ko4drStringT dravik_read_file_name(void)
+{
+    return reading ? reader::lexer.file_name : nullptr;
 }

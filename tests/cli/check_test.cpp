@@ -193,6 +193,24 @@ TEST(CliCheck, ASyntaxErrorIsReportedWithItsLineAndNotChecked)
     EXPECT_NE(missing.out.find("No such file or directory"), std::string::npos) << missing.out;
 }
 
+/* The reader's own lines from inside an included file carry that file's
+ * name and its line numbers; the including file's keep theirs. */
+TEST(CliCheck, ReaderLinesFromAnIncludedFileNameThatFile)
+{
+    using namespace std::string_literals; /* texts holding NUL bytes */
+    Scratch dir;
+    const std::string sub = dir.write("sub.lib", "cell (X) {\n  area : 1 ;\n  /* a\0b */\n}\n"s);
+    const std::string top = dir.write(
+        "top.lib", "library (L) {\n  /* c\0d */\n  include_file("s + sub + ");\n}\n");
+    Result r = dravik({"check", top});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(top + ":2: warning: 1 NUL byte(s) inside a comment dropped.\n" + top +
+                         ": note: including file " + sub + "\n" + sub +
+                         ":3: warning: 1 NUL byte(s) inside a comment dropped.\n"),
+              std::string::npos)
+        << r.out;
+}
+
 /* What the message handler got during a read and check in this process. */
 struct Handled {
     ko4drSeverityT severity;

@@ -107,6 +107,29 @@ TEST_F(Include, MissingFileIsReportedAndTheReadGoesOn)
     EXPECT_EQ(dump(), "library(L)@1{c:int(3)@3}");
 }
 
+/* What the reader prints while inside an included file is told with that
+ * file's name: the print sink sees it through dravik_read_file_name. */
+TEST_F(Include, ReadFileNameIsTheIncludedFileWhileItIsRead)
+{
+    using Seen = std::vector<std::pair<std::string, std::string>>; /* file, text */
+    Seen seen;
+    auto sink = [](int, const char *text, void *context) {
+        const char *file = dravik_read_file_name();
+        static_cast<Seen *>(context)->emplace_back(file ? file : "(none)", text);
+    };
+    using namespace std::string_literals; /* texts holding NUL bytes */
+    const std::string &sub = write_file("sub.lib", "a : 1 ; /* x\0 */\n"s);
+    dravik_set_print_sink(sink, &seen);
+    const ko4drErrorT e = read("library (L) {\n include_file(" + sub + ");\n /* y\0 */ c : 3 ;\n}\n"s);
+    dravik_set_print_sink(nullptr, nullptr);
+    EXPECT_EQ(e, KO4DR_NO_ERROR);
+    const std::string top = dir_ + "/t.lib";
+    EXPECT_EQ(seen, (Seen{{top, "       ... including file " + sub + "\n"},
+                          {sub, "Warning: line 1: 1 NUL byte(s) inside a comment dropped.\n"},
+                          {top, "Warning: line 3: 1 NUL byte(s) inside a comment dropped.\n"}}));
+    EXPECT_EQ(dravik_read_file_name(), nullptr);
+}
+
 TEST_F(Include, SyntaxErrorInAnIncludedFileNamesItAndClosesIt)
 {
     auto open_descriptors = [] {

@@ -488,6 +488,7 @@ TEST_F(Misuse, TableValueFunctionsRefuseBadArguments)
     dravik_destroy_value_data(d);
     dravik_destroy_value_data(nullptr);
     EXPECT_EQ(dravik_set_read_progress(nullptr, nullptr), nullptr);
+    EXPECT_EQ(dravik_read_file_name(), nullptr); /* outside a read */
     int before = dravik_set_exact_floats(1);
     EXPECT_EQ(dravik_set_exact_floats(before), 1);
     ko4drErrorT e;
