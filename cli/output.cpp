@@ -50,6 +50,20 @@ size_t utf8_sequence(std::string_view text)
 
 const char kReplacement[] = "\xEF\xBF\xBD"; /* U+FFFD */
 
+/* Appends the byte sequence at text[i] (a byte of 0x80 or above) when it
+ * is valid UTF-8, else the replacement character for its first byte;
+ * returns the position after what it consumed. */
+size_t append_non_ascii(std::string &out, std::string_view text, size_t i)
+{
+    size_t len = utf8_sequence(text.substr(i));
+    if (len == 0) {
+        out.append(kReplacement);
+        return i + 1;
+    }
+    out.append(text.data() + i, len);
+    return i + len;
+}
+
 } // namespace
 
 bool parse_format(std::string_view word, Format &format)
@@ -76,14 +90,7 @@ void append_valid_utf8(std::string &out, std::string_view text)
         i = run;
         if (i == text.size())
             break;
-        size_t len = utf8_sequence(text.substr(i));
-        if (len == 0) {
-            out.append(kReplacement);
-            i++;
-        } else {
-            out.append(text.data() + i, len);
-            i += len;
-        }
+        i = append_non_ascii(out, text, i);
     }
 }
 
@@ -94,14 +101,7 @@ void json_string(std::string &out, std::string_view text)
     while (i < text.size()) {
         const unsigned char c = (unsigned char)text[i];
         if (c >= 0x80) {
-            size_t len = utf8_sequence(text.substr(i));
-            if (len == 0) {
-                out.append(kReplacement);
-                i++;
-            } else {
-                out.append(text.data() + i, len);
-                i += len;
-            }
+            i = append_non_ascii(out, text, i);
             continue;
         }
         switch (c) {

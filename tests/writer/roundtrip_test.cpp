@@ -14,6 +14,7 @@
 
 #include "ko4dr_dravik.h"
 #include "messages.h"
+#include "rewrite_support.h"
 
 namespace {
 
@@ -187,36 +188,8 @@ void compare_groups(ko4drGroupIdT a, ko4drGroupIdT b, const std::string &path)
     ko4drIterQuit(gb, &err);
 }
 
-class RoundTrip : public dravik_test::StoreTest {
+class RoundTrip : public dravik_test::RewriteTest {
 protected:
-    void SetUp() override
-    {
-        StoreTest::SetUp();
-        char tmpl[] = "/tmp/dravik-roundtrip-XXXXXX";
-        dir = mkdtemp(tmpl);
-    }
-    void TearDown() override
-    {
-        for (const std::string &f : files)
-            std::remove(f.c_str());
-        rmdir(dir.c_str());
-        StoreTest::TearDown();
-    }
-    std::string file(const std::string &name)
-    {
-        files.push_back(dir + "/" + name);
-        return files.back();
-    }
-    /* Reads path and returns its top-level group (the newest). */
-    ko4drGroupIdT read(const std::string &path)
-    {
-        ko4drReadDravikFile(path.c_str(), &err);
-        EXPECT_EQ(err, KO4DR_NO_ERROR) << path;
-        ko4drGroupsIdT it = ko4drPIGetGroups(&err);
-        ko4drGroupIdT g = ko4drIterNextGroup(it, &err);
-        ko4drIterQuit(it, &err);
-        return g;
-    }
     /* Reads original, writes it, reads the written file and compares. */
     void round_trip(const std::string &original)
     {
@@ -230,8 +203,6 @@ protected:
         ASSERT_NE(second.v2, first.v2);
         compare_groups(first, second, "");
     }
-    std::string dir;
-    std::vector<std::string> files;
 };
 
 TEST_F(RoundTrip, BundledExample)
@@ -332,10 +303,9 @@ TEST_F(RoundTrip, GeneratedHere)
  * and three-axis tables with their own axes, output-current vectors. */
 TEST_F(RoundTrip, GeneratedLibrary)
 {
-    std::string path = file("generated.lib");
-    std::string cmd = "python3 '" DRAVIK_SOURCE_DIR "/bench/make_library.py' --cells 22 "
-                      "--table 4 --ccs 4 --samples 8 -o '" + path + "' 2>/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::string path = generate(DRAVIK_SOURCE_DIR "/bench/make_library.py",
+                                "--cells 22 --table 4 --ccs 4 --samples 8", "generated.lib");
+    ASSERT_FALSE(path.empty());
     round_trip(path);
 }
 
@@ -343,13 +313,11 @@ TEST_F(RoundTrip, GeneratedLibrary)
  * hand (GENLIB names it; by default it is looked for beside the checkout). */
 TEST_F(RoundTrip, LibraryOfTheIndependentGenerator)
 {
-    const char *env = std::getenv("GENLIB");
-    std::string genlib = env ? env : DRAVIK_SOURCE_DIR "/../shared/tools/genlib.py";
-    if (access(genlib.c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no independent library generator at " << genlib;
-    std::string path = file("independent.lib");
-    std::string cmd = "python3 '" + genlib + "' --cells 40 --ccs -o '" + path + "' >/dev/null 2>&1";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string path =
+        generate(dravik_test::independent_generator(), "--cells 40 --ccs", "independent.lib");
+    if (path.empty())
+        GTEST_SKIP() << "no independent library generator at "
+                     << dravik_test::independent_generator();
     round_trip(path);
 }
 
