@@ -183,43 +183,62 @@ bool is_table_attr(const char *name)
            (std::strncmp(name, "index_", 6) == 0 && name[6] >= '1' && name[6] <= '7' && !name[7]);
 }
 
-/* Lines for the attributes of a and b (matched by name) that differ, in
- * the order of a, then those only b has; with tables set, the table
- * attributes are left to compare_table. */
+/* The attributes of g with a key each that is unique among them: the
+ * name, with "#n" added to the second and later attributes of one name
+ * (voltage_map, fanout_length and the like may repeat in a group). */
+std::vector<std::pair<Attr, std::string>> keyed_attrs(Group g)
+{
+    ko4drErrorT err;
+    std::vector<std::pair<Attr, std::string>> keyed;
+    std::unordered_map<std::string, int> seen;
+    for (Attr a : group_attrs(g)) {
+        const char *name = ko4drAttrGetName(a, &err);
+        if (!name)
+            continue;
+        std::string key = name;
+        int n = ++seen[key];
+        if (n > 1)
+            key += "#" + std::to_string(n);
+        keyed.emplace_back(a, std::move(key));
+    }
+    return keyed;
+}
+
+/* Lines for the attributes of a and b that differ, matched by name and,
+ * for a repeated name, by its occurrence (the second voltage_map of a
+ * against the second of b), in the order of a, then those only b has;
+ * with tables set, the table attributes are left to compare_table. */
 void compare_attrs(Diff &d, Group a, Group b, const std::string &path, bool tables)
 {
     ko4drErrorT err;
-    std::vector<Attr> in_a = group_attrs(a), in_b = group_attrs(b);
+    std::vector<std::pair<Attr, std::string>> in_a = keyed_attrs(a), in_b = keyed_attrs(b);
     std::unordered_map<std::string_view, size_t> b_index;
     for (size_t i = 0; i < in_b.size(); i++)
-        if (const char *n = ko4drAttrGetName(in_b[i], &err))
-            b_index.emplace(n, i);
+        b_index.emplace(in_b[i].second, i);
     std::vector<bool> matched(in_b.size(), false);
-    for (Attr x : in_a) {
+    for (const auto &[x, key] : in_a) {
         const char *name = ko4drAttrGetName(x, &err);
-        if (!name)
-            continue;
-        auto it = b_index.find(name);
+        auto it = b_index.find(key);
         if (it != b_index.end())
             matched[it->second] = true;
         if (tables && is_table_attr(name))
             continue; /* compared as numbers with the table */
         std::vector<Value> va = attr_values(x);
         if (it == b_index.end()) {
-            attr_line(d, path, name, &va, nullptr, is_complex(x));
+            attr_line(d, path, key.c_str(), &va, nullptr, is_complex(x));
             continue;
         }
-        Attr y = in_b[it->second];
+        Attr y = in_b[it->second].first;
         std::vector<Value> vb = attr_values(y);
         if (!same_values(va, vb, d.tol) || is_complex(x) != is_complex(y))
-            attr_line(d, path, name, &va, &vb, is_complex(x));
+            attr_line(d, path, key.c_str(), &va, &vb, is_complex(x));
     }
     for (size_t i = 0; i < in_b.size(); i++) {
-        const char *name = ko4drAttrGetName(in_b[i], &err);
-        if (matched[i] || !name || (tables && is_table_attr(name)))
+        const auto &[y, key] = in_b[i];
+        if (matched[i] || (tables && is_table_attr(ko4drAttrGetName(y, &err))))
             continue;
-        std::vector<Value> vb = attr_values(in_b[i]);
-        attr_line(d, path, name, nullptr, &vb, is_complex(in_b[i]));
+        std::vector<Value> vb = attr_values(y);
+        attr_line(d, path, key.c_str(), nullptr, &vb, is_complex(y));
     }
 }
 

@@ -325,21 +325,27 @@ void read_transition(ko4drGroupIdT vector, int axis, double *transition)
 
 } // namespace
 
-/* Reports a vector whose samples peak at the first entry of its index_3
- * row (the least for a vector of an output_current_fall group, else the
- * greatest), after get_vector_values_data reported on its axes and
- * samples. Only entries the record holds are read. */
+/* Reports an output-current waveform whose samples peak at their first
+ * entry (the least for a vector of an output_current_fall group, the
+ * greatest for one of output_current_rise), after get_vector_values_data
+ * reported on its axes and samples. Only vectors of those two groups are
+ * waveforms of an output current: voltage waveforms, noise vectors and
+ * power-pin currents may well start at their extreme, and are not judged.
+ * The samples lie on the last axis (index_3 of an output-current vector);
+ * the first row of them is judged, reading only entries the record holds. */
 void check_vector_peak(ko4drGroupIdT vector)
 {
     dravik_value_data *data = get_vector_values_data(vector);
     if (!data)
         return;
-    if (data->dim_count > 2) {
-        int64_t n = std::min<int64_t>(data->dim_sizes[2], value_data_entry_count(data));
+    ko4drErrorT err;
+    const int32_t owner = type_number(ko4drObjectGetOwner(vector, &err));
+    const bool fall = owner == group_number("output_current_fall");
+    const bool rise = owner == group_number("output_current_rise");
+    if ((rise || fall) && data->dim_count > 2) {
+        int64_t n = std::min<int64_t>(data->dim_sizes[data->dim_count - 1],
+                                      value_data_entry_count(data));
         if (n >= 1) {
-            ko4drErrorT err;
-            bool fall = type_number(ko4drObjectGetOwner(vector, &err)) ==
-                        group_number("output_current_fall");
             const double *e = data->entries;
             bool at_beginning = true;
             for (int64_t i = 1; i < n && at_beginning; i++)

@@ -85,6 +85,8 @@ Result dravik(const std::vector<std::string> &args, const std::vector<std::strin
 
 std::string example(const std::string &name) { return DRAVIK_SOURCE_DIR "/examples/" + name; }
 
+std::string fixture(const std::string &name) { return DRAVIK_SOURCE_DIR "/tests/data/" + name; }
+
 std::vector<std::string> lines(const std::string &text)
 {
     std::vector<std::string> result;

@@ -27,6 +27,9 @@ Result dravik(const std::vector<std::string> &args, const std::vector<std::strin
 /* A bundled example file. */
 std::string example(const std::string &name);
 
+/* A test fixture library of tests/data. */
+std::string fixture(const std::string &name);
+
 /* The lines of text, without their newlines. */
 std::vector<std::string> lines(const std::string &text);
 

@@ -94,6 +94,30 @@ TEST(CliDiff, EditedCopiesShowTheirDifferences)
     }
 }
 
+/* A library is equal to itself and to its own rewrite, also when a group
+ * repeats an attribute (voltage_map, fanout_length, wire_load_from_area);
+ * a change in the second of repeated attributes names that one. */
+TEST(CliDiff, RepeatedAttributesAreMatchedByOccurrence)
+{
+    Scratch dir;
+    const std::string kit = fixture("kit_cells.lib");
+    const std::string rewrite = dir.path("rewrite.lib");
+    ASSERT_EQ(dravik({"write", kit, "-o", rewrite}).status, 0);
+    for (const std::string &other : {kit, rewrite}) {
+        Result r = dravik({"diff", kit, other});
+        EXPECT_EQ(r.status, 0) << other << "\n" << r.out << r.err;
+        EXPECT_EQ(r.out.find("~ "), std::string::npos) << r.out;
+    }
+    const std::string edited = dir.write(
+        "edited.lib", replaced(read_file(kit), "fanout_length (2, 1.0);", "fanout_length (2, 1.25);"));
+    Result r = dravik({"diff", kit, edited});
+    EXPECT_EQ(r.status, 1);
+    std::vector<std::string> got = lines(r.out);
+    ASSERT_FALSE(got.empty()) << r.err;
+    EXPECT_EQ(got[0], "~ wire_load(small)/fanout_length#2: 2, 1 -> 2, 1.25");
+    EXPECT_EQ(got.size(), 2u) << r.out;
+}
+
 TEST(CliDiff, AdditionsAreShownFromTheSecondLibraryAndJsonIsValid)
 {
     Scratch dir;
