@@ -612,10 +612,15 @@ typedef struct dravik_value_data {
 
 /* Builds the record of a table group. Problems (a missing template, an
  * unreadable axis, too few or too many numbers) are printed on standard
- * error and leave zeros; a group without a name or named scalar, and a
- * handle that is not a live group, read as a scalar table (one axis {0.0},
- * one entry). Returns null only when memory for the record itself is
- * exhausted. Not recorded in trace mode. */
+ * error and leave zeros; dravik_get_values_status tells whether the table
+ * read cleanly and names its first problem. A group without a name or
+ * named scalar, and a handle that is not a live group, read as a scalar
+ * table (one axis {0.0}, one entry). Entries that the file does not hold
+ * are never made: when the axes give more entries than the values text
+ * has characters (and more than 4096), the record has no axes and one
+ * entry 0.0 (DRAVIK_TABLE_TOO_LARGE), so the cost of a record is bounded
+ * by the size of the table's text. Returns null only when memory for the
+ * record itself is exhausted. Not recorded in trace mode. */
 KO4DR_API dravik_value_data *dravik_get_values_data(ko4drGroupIdT group);
 
 /* The entry at exactly dim_count indexes (int32_t each, one per axis, in
@@ -632,6 +637,48 @@ KO4DR_API double dravik_get_element_at(const dravik_value_data *data, const int3
 
 /* Frees the record and everything it holds; a null record is ignored. */
 KO4DR_API void dravik_destroy_value_data(dravik_value_data *data);
+
+/* Whether a table read cleanly: the first problem dravik_get_values_data
+ * met while building a record (the messages it prints say the same on
+ * standard error). A table with a problem is not reshaped into something
+ * that looks sound: its record holds what was read, in order, and zeros
+ * where numbers were missing. */
+typedef enum {
+    DRAVIK_TABLE_CLEAN = 0,
+    DRAVIK_TABLE_NO_TEMPLATE = 1,   /* the template the table names is not in its library */
+    DRAVIK_TABLE_BAD_AXIS = 2,      /* an index attribute that is no list of numbers, or an
+                                       index_N given without index_N-1 */
+    DRAVIK_TABLE_NO_VALUES = 3,     /* no values attribute, a simple one, or one without values */
+    DRAVIK_TABLE_NOT_A_STRING = 4,  /* a value of values that is not a string, or is empty */
+    DRAVIK_TABLE_NOT_A_NUMBER = 5,  /* text in a values string that does not read as a number */
+    DRAVIK_TABLE_ROW_LENGTH = 6,    /* a row (one string) of values whose count of numbers is not
+                                       the size of the last axis */
+    DRAVIK_TABLE_COUNT = 7,         /* more or fewer numbers than the axes give entries */
+    DRAVIK_TABLE_TOO_LARGE = 8,     /* the axes give more entries than the values text can hold:
+                                       the record has no axes and one entry 0.0 */
+    DRAVIK_TABLE_PROBLEM_RANGE_MIN = -0x7fffffff - 1,
+    DRAVIK_TABLE_PROBLEM_RANGE_MAX = 0x7fffffff
+} dravik_table_problem;
+
+typedef struct dravik_table_status {
+    dravik_table_problem problem; /* DRAVIK_TABLE_CLEAN, or the first problem found */
+    const char *text;     /* the problem as one sentence, "" when clean; valid while the
+                             record lives */
+    int64_t numbers;      /* numbers read from values */
+    int64_t kept;         /* how many of them entries holds, in the order read: all of them
+                             (entries is then longer than the axes give when there were more),
+                             fewer only when memory ran out, 0 for TOO_LARGE */
+    int64_t expected;     /* entries the axes give (-1 when beyond 64 bits) */
+    int32_t axis;         /* the axis (1 for index_1) of a BAD_AXIS problem, else 0 */
+    int32_t row;          /* the string of values (1 for the first) of a NOT_A_STRING,
+                             NOT_A_NUMBER or ROW_LENGTH problem, else 0 */
+} dravik_table_status;
+
+/* Fills *status for a record of dravik_get_values_data and returns 1 when
+ * the table read cleanly, 0 when it has a problem. A null data or status
+ * returns 0 and changes nothing. */
+KO4DR_API int32_t dravik_get_values_status(const dravik_value_data *data,
+                                           dravik_table_status *status);
 
 /* ---- What the library prints, and the progress of a read -------------- */
 

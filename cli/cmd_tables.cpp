@@ -1,6 +1,8 @@
 /* dravik tables: every table group under a cell and pin selection, with
  * its place (cell, pin, the arc's related pin and timing type, table type,
- * template) and its axes and entries as numbers. */
+ * template), whether it read cleanly, and its axes and entries as numbers.
+ * Output is written as it is made, so a table of any size costs little
+ * memory. */
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,20 +23,32 @@ const char kHelp[] =
     "type of its arc, the table type and template, then its axes and entries\n"
     "as numbers (axes the table does not state are taken from its template).\n"
     "\n"
+    "A table that does not read cleanly (a missing template, an axis that is no\n"
+    "list of numbers, a row of values whose length is not that of the last axis,\n"
+    "too few or too many numbers, values that are not strings) is marked invalid\n"
+    "with its problem, and its numbers are given as read, in one list, never\n"
+    "shaped into rows; each one is also named on standard error with its place.\n"
+    "\n"
     "Options:\n"
     "  --cell PATTERN          only tables of the cells whose name matches\n"
     "  --pin PATTERN           only tables under a pin, bus or bundle whose name\n"
     "                          matches (PATTERN with the wildcards * and ?)\n"
-    "  --format text|json|csv  json: one object per table {\"path\",\"file\",\"line\",\n"
-    "                          \"cell\",\"pin\",\"related_pin\",\"timing_type\",\"when\",\n"
-    "                          \"table\",\"template\",\"index\":[[...],...],\"values\"}\n"
-    "                          (values nested by axis); csv: one row per entry with\n"
-    "                          the breakpoints index_1 ... index_7 and the value\n"
-    "Problems of a table (a missing template, a wrong count of values) are\n"
-    "reported on standard error with its place.\n"
+    "  --valid-only            leave out the tables that do not read cleanly (they\n"
+    "                          are still named on standard error)\n"
+    "  --format text|json|csv  json: one object per table {\"kind\":\"table\",\"path\",\n"
+    "                          \"file\",\"line\",\"cell\",\"pin\",\"related_pin\",\n"
+    "                          \"timing_type\",\"when\",\"table\",\"template\",\"valid\",\n"
+    "                          \"problem\",\"index\":[[...],...],\"values\"} (values nested\n"
+    "                          by axis; as read, in one list, for an invalid table),\n"
+    "                          then {\"kind\":\"summary\",...}; csv: one row per entry\n"
+    "                          with the breakpoints index_1 ... index_7, the value and\n"
+    "                          the columns valid and problem (an invalid table: one\n"
+    "                          row per number read, without breakpoints)\n"
     "\n"
-    "Exit status: 0 a table was found; 1 none under the selection; 2 the file\n"
-    "cannot be read or has a syntax error, or bad usage.\n";
+    "Exit status: 0 tables were found and all read cleanly (with --valid-only: a\n"
+    "clean table was printed); 1 a table does not read cleanly, or none is under\n"
+    "the selection; 2 the file cannot be read or has a syntax error, or bad\n"
+    "usage.\n";
 
 /* Where the walk is: the enclosing cell, pin and arc. */
 struct Place {
@@ -45,10 +59,12 @@ struct Walk {
     Format format;
     const std::string *cell_pattern; /* null: every cell */
     const std::string *pin_pattern;  /* null: every table */
+    bool valid_only;
     Collector *reports;
+    ChunkedOutput *out;
     std::vector<Group> stack; /* the groups from the library down */
-    long tables = 0;
-    std::string out;
+    long tables = 0;          /* tables printed */
+    long invalid = 0;         /* tables that did not read cleanly */
 };
 
 /* Whether groups of type t are pins for the --pin selection. */
@@ -70,23 +86,15 @@ std::string path_of(const std::vector<Group> &stack)
     return path;
 }
 
-/* Appends the entries of axis level dim onwards from entries[at] as nested
- * JSON arrays. */
-void json_entries(std::string &out, const dravik_value_data *d, int dim, size_t &at)
-{
-    if (dim == d->dim_count) {
-        json_number(out, d->entries ? d->entries[at] : 0.0);
-        at++;
-        return;
-    }
-    out.push_back('[');
-    for (int32_t k = 0; k < d->dim_sizes[dim]; k++) {
-        if (k)
-            out.push_back(',');
-        json_entries(out, d, dim + 1, at);
-    }
-    out.push_back(']');
-}
+/* A table's record with what the walk prints of it. */
+struct Table {
+    dravik_value_data *data;
+    dravik_table_status status;
+    bool valid;
+    /* The entries given: all of them for a clean table; for an invalid one
+     * the numbers read that the record holds, in order. */
+    size_t entries;
+};
 
 /* The number of entries of d (0 when it holds none). */
 size_t entry_count(const dravik_value_data *d)
@@ -97,111 +105,195 @@ size_t entry_count(const dravik_value_data *d)
     return d->entries ? n : 0;
 }
 
-/* Prints the table group table, at place, in the walk's format;
- * extraction problems are reported with the group's file and line. */
+/* Appends the entries of axis level dim onwards from entries[at] as nested
+ * JSON arrays. */
+void json_entries(ChunkedOutput &out, const dravik_value_data *d, int dim, size_t &at)
+{
+    if (dim == d->dim_count) {
+        json_number(out.text(), d->entries[at]);
+        at++;
+        out.piece_done();
+        return;
+    }
+    out.text().push_back('[');
+    for (int32_t k = 0; k < d->dim_sizes[dim]; k++) {
+        if (k)
+            out.text().push_back(',');
+        json_entries(out, d, dim + 1, at);
+    }
+    out.text().push_back(']');
+}
+
+void print_text(Walk &w, const Table &t, const std::string &path, std::string_view file, int line)
+{
+    const dravik_value_data *d = t.data;
+    std::string &out = w.out->text();
+    out.append(path).append("  (").append(file).append(":").append(std::to_string(line));
+    out.append(")\n");
+    if (!t.valid)
+        out.append("  invalid: ").append(t.status.text).push_back('\n');
+    for (int k = 0; k < d->dim_count; k++) {
+        out.append("  index_").append(std::to_string(k + 1)).append(":");
+        for (int32_t j = 0; j < d->dim_sizes[k]; j++)
+            append_number(out.append(j ? ", " : " "), d->index_values[k][j]);
+        out.push_back('\n');
+    }
+    if (t.entries == 0) {
+        out.append("  values: none\n");
+        return;
+    }
+    /* A clean table comes in rows of its last axis; an invalid one as the
+     * numbers were read, in one list. */
+    size_t row = t.valid && d->dim_count > 0 && d->dim_sizes[d->dim_count - 1] > 0
+                     ? (size_t)d->dim_sizes[d->dim_count - 1]
+                     : t.entries;
+    out.append(t.valid ? "  values:" : "  values as read:");
+    for (size_t e = 0; e < t.entries; e++) {
+        if (e > 0 && e % row == 0)
+            out.append("\n         ");
+        append_number(w.out->text().append(e % row ? ", " : " "), d->entries[e]);
+        w.out->piece_done();
+    }
+    w.out->text().push_back('\n');
+}
+
+void print_json(Walk &w, const Table &t, const std::string &path, std::string_view file, int line,
+                const Place &place, const std::string &table_type, const std::string &tmpl)
+{
+    const dravik_value_data *d = t.data;
+    std::string &out = w.out->text();
+    out.append("{\"kind\":\"table\",\"path\":");
+    json_string(out, path);
+    out.append(",\"file\":");
+    json_string(out, file);
+    out.append(",\"line\":").append(std::to_string(line));
+    const std::pair<const char *, const std::string *> fields[] = {
+        {"cell", &place.cell},
+        {"pin", &place.pin},
+        {"related_pin", &place.related_pin},
+        {"timing_type", &place.timing_type},
+        {"when", &place.when},
+        {"table", &table_type},
+        {"template", &tmpl},
+    };
+    for (const auto &f : fields) {
+        out.append(",\"").append(f.first).append("\":");
+        json_string(out, *f.second);
+    }
+    out.append(",\"valid\":").append(t.valid ? "true" : "false").append(",\"problem\":");
+    if (t.valid)
+        out.append("null");
+    else
+        json_string(out, t.status.text);
+    out.append(",\"index\":[");
+    for (int k = 0; k < d->dim_count; k++) {
+        out.append(k ? ",[" : "[");
+        for (int32_t j = 0; j < d->dim_sizes[k]; j++)
+            json_number(out.append(j ? "," : ""), d->index_values[k][j]);
+        out.push_back(']');
+    }
+    out.append("],\"values\":");
+    w.out->piece_done();
+    if (!t.valid) {
+        w.out->text().push_back('[');
+        for (size_t e = 0; e < t.entries; e++) {
+            json_number(w.out->text().append(e ? "," : ""), d->entries[e]);
+            w.out->piece_done();
+        }
+        w.out->text().push_back(']');
+    } else if (t.entries == 0) {
+        w.out->text().append(d->dim_count == 0 ? "null" : "[]");
+    } else {
+        size_t at = 0;
+        json_entries(*w.out, d, 0, at);
+    }
+    w.out->text().append("}\n");
+}
+
+void print_csv(Walk &w, const Table &t, std::string_view file, int line, const Place &place,
+               const std::string &table_type, const std::string &tmpl)
+{
+    const dravik_value_data *d = t.data;
+    std::string head;
+    csv_field(head, file);
+    head.append(",").append(std::to_string(line));
+    const std::string *columns[] = {&place.cell, &place.pin,  &place.related_pin, &place.timing_type,
+                                    &place.when, &table_type, &tmpl};
+    for (const std::string *f : columns) {
+        head.push_back(',');
+        csv_field(head, *f);
+    }
+    std::string tail = t.valid ? ",true," : ",false,";
+    if (!t.valid)
+        csv_field(tail, t.status.text);
+    tail.push_back('\n');
+    std::vector<int32_t> at((size_t)d->dim_count, 0);
+    for (size_t e = 0; e < t.entries; e++) {
+        std::string &out = w.out->text();
+        out.append(head);
+        for (int k = 0; k < 7; k++) {
+            out.push_back(',');
+            if (t.valid && k < d->dim_count)
+                append_number(out, d->index_values[k][at[(size_t)k]]);
+        }
+        out.push_back(',');
+        append_number(out, d->entries[e]);
+        out.append(tail);
+        w.out->piece_done();
+        for (int k = d->dim_count - 1; t.valid && k >= 0; k--) { /* last axis fastest */
+            if (++at[(size_t)k] < d->dim_sizes[k])
+                break;
+            at[(size_t)k] = 0;
+        }
+    }
+    if (t.entries == 0 && !t.valid) { /* the problem is still given a row */
+        std::string &out = w.out->text();
+        out.append(head).append(",,,,,,,,").append(tail);
+    }
+}
+
+/* A print sink that drops what it gets: the problems of a table are told
+ * once, from its status. */
+void drop_printed(int, const char *, void *) {}
+
+/* Prints the table group table at place in the walk's format and names it
+ * on standard error when it does not read cleanly. */
 void print_table(Walk &w, Group table, const Place &place)
 {
     std::string_view file = file_of(table);
     int line = line_of(table);
-    w.reports->set_context(file, line);
-    dravik_value_data *d = dravik_get_values_data(table);
-    w.reports->flush();
-    if (!d) {
+    dravik_print_sink previous = dravik_set_print_sink(drop_printed, nullptr);
+    Table t{dravik_get_values_data(table), {}, false, 0};
+    dravik_set_print_sink(previous, nullptr);
+    if (!t.data) {
         std::fprintf(stderr, "dravik tables: out of memory\n");
         return;
     }
-    w.tables++;
-    std::string table_type(group_type(table));
-    std::string tmpl = first_name(table);
+    t.valid = dravik_get_values_status(t.data, &t.status) == 1;
+    t.entries = t.valid ? entry_count(t.data) : (size_t)t.status.kept;
     std::string path = path_of(w.stack);
-    std::string &out = w.out;
-    out.clear();
-    if (w.format == Format::Text) {
-        out.append(path).append("  (").append(file).append(":").append(std::to_string(line));
-        out.append(")\n");
-        for (int k = 0; k < d->dim_count; k++) {
-            out.append("  index_").append(std::to_string(k + 1)).append(":");
-            for (int32_t j = 0; j < d->dim_sizes[k]; j++)
-                append_number(out.append(j ? ", " : " "), d->index_values[k][j]);
-            out.push_back('\n');
-        }
-        size_t n = entry_count(d);
-        size_t row = d->dim_count > 0 && d->dim_sizes[d->dim_count - 1] > 0
-                         ? (size_t)d->dim_sizes[d->dim_count - 1]
-                         : 1;
-        for (size_t e = 0; e < n; e++) {
-            if (e % row == 0)
-                out.append(e == 0 ? "  values:" : "\n         ");
-            append_number(out.append(e % row ? ", " : " "), d->entries[e]);
-        }
-        out.append(n ? "\n" : "  values: none\n");
-    } else if (w.format == Format::Json) {
-        out.append("{\"path\":");
-        json_string(out, path);
-        out.append(",\"file\":");
-        json_string(out, file);
-        out.append(",\"line\":").append(std::to_string(line));
-        const std::pair<const char *, const std::string *> fields[] = {
-            {"cell", &place.cell},
-            {"pin", &place.pin},
-            {"related_pin", &place.related_pin},
-            {"timing_type", &place.timing_type},
-            {"when", &place.when},
-            {"table", &table_type},
-            {"template", &tmpl},
-        };
-        for (const auto &f : fields) {
-            out.append(",\"").append(f.first).append("\":");
-            json_string(out, *f.second);
-        }
-        out.append(",\"index\":[");
-        for (int k = 0; k < d->dim_count; k++) {
-            out.append(k ? ",[" : "[");
-            for (int32_t j = 0; j < d->dim_sizes[k]; j++)
-                json_number(out.append(j ? "," : ""), d->index_values[k][j]);
-            out.push_back(']');
-        }
-        out.append("],\"values\":");
-        size_t at = 0;
-        if (entry_count(d) == 0 && d->dim_count == 0)
-            out.append("null");
-        else if (entry_count(d) == 0)
-            out.append("[]");
-        else
-            json_entries(out, d, 0, at);
-        out.append("}\n");
-    } else {
-        std::string head;
-        csv_field(head, file);
-        head.append(",").append(std::to_string(line));
-        const std::string *columns[] = {
-            &place.cell, &place.pin, &place.related_pin, &place.timing_type, &place.when,
-            &table_type, &tmpl};
-        for (const std::string *f : columns) {
-            head.push_back(',');
-            csv_field(head, *f);
-        }
-        size_t n = entry_count(d);
-        std::vector<int32_t> at((size_t)d->dim_count, 0);
-        for (size_t e = 0; e < n; e++) {
-            out.append(head);
-            for (int k = 0; k < 7; k++) {
-                out.push_back(',');
-                if (k < d->dim_count)
-                    append_number(out, d->index_values[k][at[(size_t)k]]);
-            }
-            out.push_back(',');
-            append_number(out, d->entries[e]);
-            out.push_back('\n');
-            for (int k = d->dim_count - 1; k >= 0; k--) { /* the next position, last axis fastest */
-                if (++at[(size_t)k] < d->dim_sizes[k])
-                    break;
-                at[(size_t)k] = 0;
-            }
-        }
+    if (!t.valid) {
+        w.invalid++;
+        Report r;
+        r.file = std::string(file);
+        r.line = line;
+        r.severity = Severity::Error;
+        r.text = "invalid table " + path + ": " + t.status.text;
+        w.reports->add(std::move(r));
+        w.reports->flush();
     }
-    dravik_destroy_value_data(d);
-    put(stdout, out);
+    if (t.valid || !w.valid_only) {
+        w.tables++;
+        std::string table_type(group_type(table));
+        std::string tmpl = first_name(table);
+        switch (w.format) {
+        case Format::Text: print_text(w, t, path, file, line); break;
+        case Format::Json: print_json(w, t, path, file, line, place, table_type, tmpl); break;
+        case Format::Csv: print_csv(w, t, file, line, place, table_type, tmpl); break;
+        }
+        w.out->piece_done();
+    }
+    dravik_destroy_value_data(t.data);
 }
 
 /* Prints the tables below g that the selection takes; place and in_pin
@@ -256,25 +348,51 @@ int run(const Invocation &inv)
     ReadResult read;
     if (!session.ok() || !session.read(ops[0], read))
         return kExitFailed;
-    Walk w{format, inv.args.last("cell"), inv.args.last("pin"), &session.reports(), {}, 0, {}};
+    ChunkedOutput out(stdout);
+    Walk w{format,
+           inv.args.last("cell"),
+           inv.args.last("pin"),
+           inv.args.has("valid-only"),
+           &session.reports(),
+           &out,
+           {},
+           0,
+           0};
     if (format == Format::Csv)
-        put(stdout, "file,line,cell,pin,related_pin,timing_type,when,table,template,index_1,"
-                    "index_2,index_3,index_4,index_5,index_6,index_7,value\n");
+        out.text().append("file,line,cell,pin,related_pin,timing_type,when,table,template,index_1,"
+                          "index_2,index_3,index_4,index_5,index_6,index_7,value,valid,problem\n");
     for (Group lib : read.groups) {
         w.stack.assign(1, lib);
         walk(w, lib, Place(), false);
     }
-    if (w.tables == 0)
-        std::fprintf(stderr, "dravik tables: no table group in %s%s\n", ops[0].c_str(),
+    const long shown = w.tables;
+    int status = shown == 0 ? kExitFound : w.invalid > 0 && !w.valid_only ? kExitFound : kExitOk;
+    if (format == Format::Json) {
+        std::string &s = out.text();
+        s.append("{\"kind\":\"summary\",\"command\":\"tables\",\"file\":");
+        json_string(s, ops[0]);
+        s.append(",\"tables\":").append(std::to_string(shown));
+        s.append(",\"invalid\":").append(std::to_string(w.invalid));
+        s.append(",\"exit\":").append(std::to_string(status)).append("}\n");
+    }
+    out.flush();
+    if (shown == 0)
+        std::fprintf(stderr, "dravik tables: no %stable group in %s%s\n",
+                     w.valid_only && w.invalid ? "clean " : "", ops[0].c_str(),
                      w.cell_pattern || w.pin_pattern ? " under the selection" : "");
-    return w.tables > 0 ? kExitOk : kExitFound;
+    return status;
 }
 
 } // namespace
 
 const Command tables_command = {
-    "tables", "print the table groups with their place, axes and entries as numbers",
-    kHelp,    {{"cell", 0, "PATTERN"}, {"pin", 0, "PATTERN"}, {"format", 0, "FORMAT"}},
+    "tables",
+    "print the table groups with their place, validity, axes and entries as numbers",
+    kHelp,
+    {{"cell", 0, "PATTERN"},
+     {"pin", 0, "PATTERN"},
+     {"valid-only", 0, nullptr},
+     {"format", 0, "FORMAT"}},
     run,
 };
 

@@ -48,6 +48,34 @@ inline void put(std::FILE *stream, std::string_view text)
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+/* Output built in pieces and written to a stream whenever it has grown
+ * past a chunk, so that output of any size costs one chunk of memory:
+ * append to text(), then call piece_done(). The rest is written by
+ * flush() or the destructor. */
+class ChunkedOutput {
+public:
+    explicit ChunkedOutput(std::FILE *stream) : stream_(stream) {}
+    ~ChunkedOutput() { flush(); }
+    ChunkedOutput(const ChunkedOutput &) = delete;
+    ChunkedOutput &operator=(const ChunkedOutput &) = delete;
+    std::string &text() { return text_; }
+    void piece_done()
+    {
+        if (text_.size() >= kChunk)
+            flush();
+    }
+    void flush()
+    {
+        put(stream_, text_);
+        text_.clear();
+    }
+
+private:
+    static constexpr size_t kChunk = 1 << 16;
+    std::FILE *stream_;
+    std::string text_;
+};
+
 /* Flushes standard output; false (after a message on standard error naming
  * the reason) when the output could not be written, for instance to a full
  * disk. */

@@ -82,6 +82,8 @@ public:
 
     /* One report of the message handler. */
     void handler_report(ko4drSeverityT severity, ko4drErrorT code, const char *text);
+    /* A report made by the command itself. */
+    void add(Report r) { hold(std::move(r)); }
     /* One text the library printed on stream (1 or 2). */
     void printed(int stream, const char *text);
     /* Emits everything held back. */

@@ -10,6 +10,12 @@
 
 namespace dravik {
 
+/* The characters that separate the numbers of a list. */
+inline bool is_number_separator(char c)
+{
+    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\\';
+}
+
 /* Converts the number at p as the C library's text-to-double conversion
  * does (leading white space, optional sign, decimal fraction and exponent,
  * also inf, nan and hexadecimal forms), never reading at or past limit,
@@ -22,8 +28,11 @@ bool scan_double(const char *p, const char *limit, double *value, const char **e
  * separators (comma, blank, tab, line feed, carriage return, backslash)
  * leads to the next one; reading stops where no number can be read. Calls
  * each(value, start) for every number in order, start being where its
- * conversion began; returns how many there were. */
-template <typename Each> int32_t read_number_list(const char *text, Each each)
+ * conversion began; returns how many there were. When stop is given it is
+ * set to where reading stopped: the end of the text when all of it was
+ * numbers and separators. */
+template <typename Each>
+int32_t read_number_list(const char *text, Each each, const char **stop = nullptr)
 {
     if (!text)
         return 0;
@@ -36,13 +45,23 @@ template <typename Each> int32_t read_number_list(const char *text, Each each)
         each(v, p);
         count++;
         p = end;
-        while (p < limit &&
-               (*p == ',' || *p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\\'))
+        while (p < limit && is_number_separator(*p))
             p++;
         if (p == limit)
             break;
     }
+    if (stop)
+        *stop = p;
     return count;
+}
+
+/* Whether the rest of a text, from p, holds only separators (what a number
+ * list may end with). */
+inline bool only_separators(const char *p)
+{
+    while (*p && (is_number_separator(*p) || *p == '\v' || *p == '\f'))
+        p++;
+    return *p == '\0';
 }
 
 /* The next number token at text: separators (blank, tab, comma, line feed,

@@ -129,22 +129,29 @@ ko4drGroupIdT find_template(ko4drGroupIdT library, int32_t type, const char *nam
  * placed by the text's address, which repeats for a template's string. */
 class AxisMemo {
 public:
-    /* The numbers of text (of length len) if remembered, else null. */
-    const std::vector<double> *find(const char *text, size_t len) const
+    /* What an axis text reads as. */
+    struct Numbers {
+        std::string text;            /* the axis text */
+        std::vector<double> numbers; /* its numbers */
+        bool clean = false;          /* all of the text read as numbers */
+    };
+
+    /* What text (of length len) reads as if remembered, else null. */
+    const Numbers *find(const char *text, size_t len) const
     {
-        const Entry &e = slot(text);
-        return e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0 ? &e.numbers
-                                                                                  : nullptr;
+        const Numbers &e = slot(text);
+        return e.text.size() == len && std::memcmp(e.text.data(), text, len) == 0 ? &e : nullptr;
     }
 
     /* Remembers the count numbers of text; a failed allocation only
      * leaves the slot empty. */
-    void store(const char *text, size_t len, const double *numbers, int32_t count)
+    void store(const char *text, size_t len, const double *numbers, int32_t count, bool clean)
     {
-        Entry &e = slot(text);
+        Numbers &e = slot(text);
         try {
             e.text.assign(text, len);
             e.numbers.assign(numbers, numbers + count);
+            e.clean = clean;
         } catch (...) {
             e.text.clear();
             e.numbers.clear();
@@ -152,14 +159,10 @@ public:
     }
 
 private:
-    struct Entry {
-        std::string text;            /* the axis text */
-        std::vector<double> numbers; /* what it reads as */
-    };
     static constexpr size_t kSlots = 16;
-    const Entry &slot(const char *text) const { return entries_[((uintptr_t)text >> 3) % kSlots]; }
-    Entry &slot(const char *text) { return entries_[((uintptr_t)text >> 3) % kSlots]; }
-    std::array<Entry, kSlots> entries_;
+    const Numbers &slot(const char *text) const { return entries_[((uintptr_t)text >> 3) % kSlots]; }
+    Numbers &slot(const char *text) { return entries_[((uintptr_t)text >> 3) % kSlots]; }
+    std::array<Numbers, kSlots> entries_;
 };
 
 AxisMemo axis_memo;
@@ -169,51 +172,71 @@ AxisMemo axis_memo;
 constexpr size_t kMemoTextLimit = 4096;
 
 /* Fills axis k of data from the non-empty number list text, through the
- * memo of recent axis texts. */
+ * memo of recent axis texts; a text that is not all numbers is a problem
+ * of the table. */
 void read_axis_text(dravik_value_data *data, int32_t k, const char *text)
 {
     size_t len = std::strlen(text);
     if (len > kMemoTextLimit) {
-        value_data_fill_axis(data, k, text, [](double, const char *) {});
+        const char *stop = nullptr;
+        int32_t count = value_data_fill_axis(data, k, text, [](double, const char *) {}, &stop);
+        if (count == 0 || !only_separators(stop))
+            value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, k + 1, 0,
+                               "index_%d is not a list of numbers", k + 1);
         return;
     }
-    if (const std::vector<double> *numbers = axis_memo.find(text, len)) {
-        if (numbers->empty())
+    if (const AxisMemo::Numbers *memo = axis_memo.find(text, len)) {
+        if (memo->numbers.empty() || !memo->clean)
+            value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, k + 1, 0,
+                               "index_%d is not a list of numbers", k + 1);
+        if (memo->numbers.empty())
             return;
-        int32_t count = (int32_t)numbers->size();
+        int32_t count = (int32_t)memo->numbers.size();
         double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
         if (!axis)
             return;
-        std::memcpy(axis, numbers->data(), sizeof(double) * (size_t)count);
+        std::memcpy(axis, memo->numbers.data(), sizeof(double) * (size_t)count);
         data->index_values[k] = axis;
         data->dim_sizes[k] = count;
         return;
     }
-    int32_t count = value_data_fill_axis(data, k, text, [](double, const char *) {});
+    const char *stop = nullptr;
+    int32_t count = value_data_fill_axis(data, k, text, [](double, const char *) {}, &stop);
+    bool clean = only_separators(stop);
+    if (count == 0 || !clean)
+        value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, k + 1, 0,
+                           "index_%d is not a list of numbers", k + 1);
     if (count == data->dim_sizes[k]) /* not when the array could not be had */
-        axis_memo.store(text, len, data->index_values[k], count);
+        axis_memo.store(text, len, data->index_values[k], count, clean);
 }
 
 /* Reads axis k (from 0) of data from the index attribute attr (which
- * exists); every problem is printed on standard error and leaves the axis
- * empty. */
+ * exists); every problem is printed on standard error, recorded as a
+ * problem of the table, and leaves the axis empty. */
 void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
 {
     int number = k + 1;
+    auto bad = [&](const char *what) {
+        value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, number, 0, "index_%d %s", number, what);
+    };
     if (!is_complex(attr)) {
         dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute is not a complex attribute.", number);
+        bad("is not a complex attribute");
         return;
     }
     Value v = first_complex_value(attr);
     switch (v.type) {
     case KO4DR_UNDEFINED_VALUETYPE:
         dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute has no values.", number);
+        bad("has no values");
         break;
     case KO4DR_STRING:
-        if (!v.s || !v.s[0])
+        if (!v.s || !v.s[0]) {
             dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute is an empty string.", number);
-        else
+            bad("is an empty string");
+        } else {
             read_axis_text(data, k, v.s);
+        }
         break;
     case KO4DR_FLOAT32: {
         double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
@@ -227,41 +250,73 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
     default:
         dravik_print(DRAVIK_STDERR, "The 'index_%d' attribute should be a string or float.\n",
                      number);
+        bad("is neither a string nor a float");
         break;
     }
 }
 
-/* Reads the entries of data (expected of them allocated) from the table's
- * values attribute, printing every problem on standard error. */
-void read_entries(dravik_value_data *data, int64_t expected, ko4drAttrIdT values)
+/* Reads the entries of data (capacity of them allocated, expected wanted)
+ * from the table's values attribute, printing every problem on standard
+ * error and recording the first as the table's. Numbers beyond the
+ * expected ones are kept too, in a larger array. */
+void read_entries(dravik_value_data *data, int64_t capacity, int64_t expected,
+                  ko4drAttrIdT values)
 {
+    dravik_table_status &status = value_data_status(data);
+    status.expected = expected;
     if (is_null(values)) {
         dravik_print(DRAVIK_STDERR, "The group contains no 'values' attribute.\n");
+        value_data_problem(data, DRAVIK_TABLE_NO_VALUES, 0, 0, "the table has no values");
         return;
     }
     if (!is_complex(values)) {
         dravik_print(DRAVIK_STDERR, "The 'values' attribute is not a complex attribute.\n");
+        value_data_problem(data, DRAVIK_TABLE_NO_VALUES, 0, 0,
+                           "values is not a complex attribute");
         return;
     }
+    std::vector<int32_t> row_counts;
     int64_t read = value_data_walk_entries(
-        values, data->entries, expected,
-        [](ValuesProblem problem) {
+        values, &data->entries, &capacity, true,
+        [&](ValuesProblem problem, int32_t row) {
             switch (problem) {
             case ValuesProblem::kNoValues:
                 dravik_print(DRAVIK_STDERR, "The 'values' attribute has no values.\n");
+                value_data_problem(data, DRAVIK_TABLE_NO_VALUES, 0, 0, "values has no values");
                 break;
             case ValuesProblem::kNotString:
                 dravik_print(DRAVIK_STDERR, "The 'values' attribute should be a string.\n");
+                value_data_problem(data, DRAVIK_TABLE_NOT_A_STRING, 0, row,
+                                   "value %d of values is not a string", row);
                 break;
             case ValuesProblem::kEmptyString:
                 dravik_print(DRAVIK_STDERR, "The 'values' attribute is an empty string.\n");
+                value_data_problem(data, DRAVIK_TABLE_NOT_A_STRING, 0, row,
+                                   "string %d of values is empty", row);
                 break;
             }
         },
-        [](double, const char *) {});
-    if (read != expected)
+        [](double, const char *) {},
+        [&](int32_t row, int32_t count, bool clean) {
+            if (!clean)
+                value_data_problem(data, DRAVIK_TABLE_NOT_A_NUMBER, 0, row,
+                                   "string %d of values holds text that is not a number", row);
+            try {
+                row_counts.push_back(count);
+            } catch (...) {
+                /* rows are then not compared */
+            }
+        });
+    status.numbers = read;
+    status.kept = std::min(read, capacity);
+    value_data_check_rows(data, row_counts);
+    if (read != expected) {
         dravik_print(DRAVIK_STDERR, "The table 'values' attribute has %d vs. %d expected values\n",
                      (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
+        value_data_problem(data, DRAVIK_TABLE_COUNT, 0, 0,
+                           "values holds %lld numbers; the axes give %lld entries", (long long)read,
+                           (long long)expected);
+    }
 }
 
 /* The flat position of the indexes that next() delivers one per axis, or
@@ -310,7 +365,59 @@ void table_attrs(ko4drGroupIdT group, ko4drAttrIdT found[kMaxAxes + 1])
 
 dravik_value_data *value_data_new()
 {
-    return static_cast<dravik_value_data *>(my_calloc((int32_t)sizeof(dravik_value_data), 1));
+    auto *record =
+        static_cast<ValueDataRecord *>(my_calloc((int32_t)sizeof(ValueDataRecord), 1));
+    if (!record)
+        return nullptr;
+    record->status.text = "";
+    return &record->data;
+}
+
+dravik_table_status &value_data_status(dravik_value_data *data)
+{
+    return reinterpret_cast<ValueDataRecord *>(data)->status;
+}
+
+const dravik_table_status &value_data_status(const dravik_value_data *data)
+{
+    return reinterpret_cast<const ValueDataRecord *>(data)->status;
+}
+
+void value_data_problem(dravik_value_data *data, dravik_table_problem problem, int32_t axis,
+                        int32_t row, const char *fmt, ...)
+{
+    auto *record = reinterpret_cast<ValueDataRecord *>(data);
+    if (record->status.problem != DRAVIK_TABLE_CLEAN)
+        return;
+    record->status.problem = problem;
+    record->status.axis = axis;
+    record->status.row = row;
+    va_list args, again;
+    va_start(args, fmt);
+    va_copy(again, args);
+    int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    char *text = n >= 0 ? static_cast<char *>(my_malloc(n + 1)) : nullptr;
+    if (text) {
+        std::vsnprintf(text, (size_t)n + 1, fmt, again);
+        record->problem_text = text;
+        record->status.text = text;
+    }
+    va_end(again);
+}
+
+void value_data_free(dravik_value_data *data)
+{
+    if (!data)
+        return;
+    my_free(data->entries);
+    my_free(data->dim_sizes);
+    if (data->index_values)
+        for (int32_t k = 0; k < data->dim_count; k++)
+            my_free(data->index_values[k]);
+    my_free(data->index_values);
+    my_free(reinterpret_cast<ValueDataRecord *>(data)->problem_text);
+    my_free(data);
 }
 
 bool value_data_set_axes(dravik_value_data *data, int32_t count)
@@ -343,31 +450,37 @@ bool value_data_set_scalar(dravik_value_data *data)
     return true;
 }
 
-int64_t value_data_alloc_entries(dravik_value_data *data)
+void value_data_grow(double **entries, int64_t *capacity)
 {
-    int64_t product = 1;
-    bool fits = true;
-    for (int32_t k = 0; k < data->dim_count; k++)
-        if (data->dim_sizes[k] == 0)
-            product = 0;
-    for (int32_t k = 0; product > 0 && k < data->dim_count; k++) {
-        if (product > kMaxEntries / data->dim_sizes[k]) {
-            fits = false;
-            break;
-        }
-        product *= data->dim_sizes[k];
-    }
-    if (fits && product == 0)
-        return 0;
-    if (fits) {
-        data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)product));
-        if (data->entries)
-            return product;
-    } else {
-        dravik_print(DRAVIK_STDERR,
-                     "The table's axes give more entries than can be held; it is read as one "
-                     "entry 0.0.\n");
-    }
+    int64_t wanted = *capacity * 2;
+    if (wanted > kMaxEntries)
+        return;
+    double *larger = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)wanted));
+    if (!larger)
+        return;
+    std::memcpy(larger, *entries, sizeof(double) * (size_t)*capacity);
+    my_free(*entries);
+    *entries = larger;
+    *capacity = wanted;
+}
+
+int64_t values_text_bytes(ko4drAttrIdT values)
+{
+    int64_t bytes = 0;
+    for_each_value(values, [&](const Value &v, int32_t) {
+        if (v.type == KO4DR_STRING && v.s)
+            bytes += (int64_t)std::strlen(v.s);
+        return true;
+    });
+    return bytes;
+}
+
+namespace {
+
+/* Drops the axes of a record and gives it one entry 0.0 (null when that
+ * cannot be had). */
+void value_data_single_entry(dravik_value_data *data)
+{
     for (int32_t k = 0; k < data->dim_count; k++)
         my_free(data->index_values[k]);
     my_free(data->index_values);
@@ -375,8 +488,62 @@ int64_t value_data_alloc_entries(dravik_value_data *data)
     data->index_values = nullptr;
     data->dim_sizes = nullptr;
     data->dim_count = 0;
+    my_free(data->entries);
     data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
-    return -1;
+}
+
+} // namespace
+
+EntriesPlan value_data_alloc_entries(dravik_value_data *data, int64_t limit)
+{
+    EntriesPlan plan;
+    int64_t product = 1;
+    for (int32_t k = 0; k < data->dim_count; k++)
+        if (data->dim_sizes[k] == 0)
+            product = 0;
+    for (int32_t k = 0; product > 0 && k < data->dim_count; k++) {
+        if (product > INT64_MAX / data->dim_sizes[k]) {
+            product = -1;
+            break;
+        }
+        product *= data->dim_sizes[k];
+    }
+    plan.wanted = product;
+    value_data_status(data).expected = product;
+    if (product == 0) {
+        plan.held = true;
+        return plan;
+    }
+    if (product > 0 && product <= kMaxEntries && product <= limit) {
+        data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)product));
+        if (data->entries) {
+            plan.held = true;
+            return plan;
+        }
+    }
+    if (product < 0)
+        value_data_problem(data, DRAVIK_TABLE_TOO_LARGE, 0, 0,
+                           "the axes give more entries than can be counted");
+    else
+        value_data_problem(data, DRAVIK_TABLE_TOO_LARGE, 0, 0,
+                           "the axes give %lld entries, more than the values text can hold",
+                           (long long)product);
+    value_data_single_entry(data);
+    return plan;
+}
+
+void value_data_check_rows(dravik_value_data *data, const std::vector<int32_t> &row_counts)
+{
+    if (row_counts.size() < 2 || data->dim_count < 1)
+        return;
+    const int32_t last = data->dim_sizes[data->dim_count - 1];
+    for (size_t i = 0; i < row_counts.size(); i++)
+        if (row_counts[i] != last) {
+            value_data_problem(data, DRAVIK_TABLE_ROW_LENGTH, 0, (int32_t)i + 1,
+                               "string %zu of values holds %d numbers; index_%d has %d", i + 1,
+                               row_counts[i], data->dim_count, last);
+            return;
+        }
 }
 
 int64_t value_data_entry_count(const dravik_value_data *data)
@@ -394,6 +561,47 @@ int64_t value_data_entry_count(const dravik_value_data *data)
 using namespace dravik;
 
 namespace dravik {
+
+namespace {
+
+/* The numbers the strings of a values attribute hold, read without
+ * storing them. */
+int64_t count_values_numbers(ko4drAttrIdT values)
+{
+    int64_t count = 0;
+    for_each_value(values, [&](const Value &v, int32_t) {
+        if (v.type != KO4DR_STRING || !v.s || !v.s[0])
+            return false;
+        count += read_number_list(v.s, [](double, const char *) {});
+        return true;
+    });
+    return count;
+}
+
+/* Gives a record whose axes are read its entries from values: all of
+ * them when the values text can hold them, else one entry 0.0 (with the
+ * line on standard error saying so). */
+void fill_entries(dravik_value_data *data, ko4drAttrIdT values)
+{
+    EntriesPlan plan =
+        value_data_alloc_entries(data, std::max(values_text_bytes(values), kEntryFloor));
+    if (plan.held) {
+        read_entries(data, plan.wanted, plan.wanted, values);
+        return;
+    }
+    if (plan.wanted < 0 || plan.wanted > kMaxEntries)
+        dravik_print(DRAVIK_STDERR,
+                     "The table's axes give more entries than can be held; it is read as one "
+                     "entry 0.0.\n");
+    else
+        dravik_print(DRAVIK_STDERR,
+                     "The table's axes give %lld entries, more than its values can hold; it is "
+                     "read as one entry 0.0.\n",
+                     (long long)plan.wanted);
+    value_data_status(data).numbers = count_values_numbers(values);
+}
+
+} // namespace
 
 dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *library)
 {
@@ -416,6 +624,9 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
                          "Could not find the template_var '%s' for the table '%s'. Sorry!\n", name,
                          type ? type : "");
         }
+        if (is_null(tmpl) && template_row(type_number(group)))
+            value_data_problem(data, DRAVIK_TABLE_NO_TEMPLATE, 0, 0,
+                               "the template '%s' is not in the library", name);
         int32_t count = 0;
         for (; count < kMaxAxes; count++) {
             if (is_null(index[count]) && !is_null(tmpl))
@@ -423,13 +634,18 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
             if (is_null(index[count]))
                 break;
         }
+        for (int32_t later = count + 1; later < kMaxAxes; later++)
+            if (!is_null(index[later]) ||
+                (!is_null(tmpl) && !is_null(find_attr(tmpl, kIndexNames[later])))) {
+                value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, later + 1, 0,
+                                   "index_%d is given without index_%d", later + 1, count + 1);
+                break;
+            }
         if (value_data_set_axes(data, count))
             for (int32_t k = 0; k < count; k++)
                 read_axis(data, k, index[k]);
     }
-    int64_t expected = value_data_alloc_entries(data);
-    if (expected >= 0)
-        read_entries(data, expected, values);
+    fill_entries(data, values);
     return data;
 }
 
@@ -447,7 +663,9 @@ bool value_data_reads_own_axes(ko4drGroupIdT group, ko4drGroupIdT library, int32
 /* Builds the record of table group: its axes (from the group, else from
  * the template its first name names in the containing library; one axis
  * {0.0} for a group named scalar or without name) and its entries.
- * Problems are printed on standard error and leave zeros. Null only when
+ * Problems are printed on standard error, leave zeros and are kept with
+ * the record (dravik_get_values_status); entries beyond what the values
+ * text can hold are not made (one entry 0.0 instead). Null only when
  * the record itself cannot be allocated. Not recorded in trace mode, nor
  * are the calls it makes. */
 extern "C" dravik_value_data *dravik_get_values_data(ko4drGroupIdT group)
@@ -458,13 +676,22 @@ extern "C" dravik_value_data *dravik_get_values_data(ko4drGroupIdT group)
         dravik_value_data *data = value_data_new();
         if (data) {
             value_data_set_scalar(data);
-            int64_t expected = value_data_alloc_entries(data);
-            if (expected >= 0)
-                read_entries(data, expected, kNullHandle);
+            fill_entries(data, kNullHandle);
         }
         return data;
     }
     return value_data_of(group, nullptr);
+}
+
+/* Fills *status with what is known of how the record's table read and
+ * returns 1 when it read cleanly; 0 (nothing filled) for null arguments. */
+extern "C" int32_t dravik_get_values_status(const dravik_value_data *data,
+                                           dravik_table_status *status)
+{
+    if (!data || !status)
+        return 0;
+    *status = value_data_status(data);
+    return status->problem == DRAVIK_TABLE_CLEAN ? 1 : 0;
 }
 
 /* The entry at dim_count int32_t indexes, one per axis; NaN for a null
@@ -491,16 +718,6 @@ extern "C" double dravik_get_element_at(const dravik_value_data *data, const int
     return entry_at(data, flat_position(data, [&] { return indexes[k++]; }));
 }
 
-/* Frees the record, its axes and its entries; a null record is ignored. */
-extern "C" void dravik_destroy_value_data(dravik_value_data *data)
-{
-    if (!data)
-        return;
-    my_free(data->entries);
-    my_free(data->dim_sizes);
-    if (data->index_values)
-        for (int32_t k = 0; k < data->dim_count; k++)
-            my_free(data->index_values[k]);
-    my_free(data->index_values);
-    my_free(data);
-}
+/* Frees the record, its axes, its entries and its status; a null record
+ * is ignored. */
+extern "C" void dravik_destroy_value_data(dravik_value_data *data) { value_data_free(data); }

@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+#include <cstdarg>
+
 #include "dravik_alloc.h"
 #include "ko4dr_dravik.h"
 #include "lookups.h"
@@ -58,9 +60,31 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
  * then those the group's own attributes give. */
 bool value_data_reads_own_axes(ko4drGroupIdT group, ko4drGroupIdT library, int32_t axes);
 
-/* A new record with every field zero, or null after the allocator's
- * message. */
+/* What the library keeps of a record beyond its public fields: whether the
+ * table read cleanly. The public record is the first member, so the
+ * pointer handed out is also the pointer to this. */
+struct ValueDataRecord {
+    dravik_value_data data;
+    dravik_table_status status;
+    char *problem_text; /* the counted allocator's copy of status.text, or null */
+};
+
+/* A new record with every field zero (clean, 0 numbers, 0 expected), or
+ * null after the allocator's message. */
 dravik_value_data *value_data_new();
+
+/* The status kept with a record of value_data_new. */
+dravik_table_status &value_data_status(dravik_value_data *data);
+const dravik_table_status &value_data_status(const dravik_value_data *data);
+
+/* Records a problem of the table unless one is recorded already (the first
+ * one found is kept): its kind, the axis or row it is in (0 for none) and
+ * its sentence, formatted with printf conventions. */
+void value_data_problem(dravik_value_data *data, dravik_table_problem problem, int32_t axis,
+                        int32_t row, const char *fmt, ...) __attribute__((format(printf, 5, 6)));
+
+/* Frees what value_data_new and the functions below gave the record. */
+void value_data_free(dravik_value_data *data);
 
 /* Gives an axis-less record count axes of size 0 without arrays
  * (dim_sizes and index_values zeroed). Returns false, leaving the record
@@ -72,13 +96,29 @@ bool value_data_set_axes(dravik_value_data *data, int32_t count);
  * allocation fails. */
 bool value_data_set_scalar(dravik_value_data *data);
 
+/* The fewest entries a table may always hold, whatever its text; beyond
+ * it a table holds at most one entry per character of its values text,
+ * since every number takes at least one. */
+constexpr int64_t kEntryFloor = 4096;
+
+/* The characters of the strings of a values attribute (0 for the null
+ * handle, a simple attribute or one without strings): a bound on the
+ * numbers it can hold. */
+int64_t values_text_bytes(ko4drAttrIdT values);
+
+/* What value_data_alloc_entries made of the axes. */
+struct EntriesPlan {
+    int64_t wanted = 0;  /* the product of the axis sizes (1 without axes); -1 beyond 64 bits */
+    bool held = false;   /* entries were allocated for all of them (none when wanted is 0) */
+};
+
 /* Allocates the entries, all 0.0, for the product of the axis sizes (1
- * when there are no axes; no array when the product is 0) and returns
- * that product. When the product cannot be held, prints a line on
- * standard error, drops the axes, leaves the record with no axes and one
- * entry 0.0, and returns -1; -1 also when an allocation fails (entries
- * may then be null). */
-int64_t value_data_alloc_entries(dravik_value_data *data);
+ * when there are no axes; no array when the product is 0) when that
+ * product is at most limit and can be allocated. Otherwise the entries
+ * the file does not hold are not made: the record drops its axes and
+ * holds one entry 0.0, and the problem DRAVIK_TABLE_TOO_LARGE is recorded
+ * (also when an allocation fails; entries may then be null). */
+EntriesPlan value_data_alloc_entries(dravik_value_data *data, int64_t limit);
 
 /* How many entries the record holds: 0 without an entries array, else
  * the product of the axis sizes (1 when there are no axes). */
@@ -88,21 +128,26 @@ int64_t value_data_entry_count(const dravik_value_data *data);
  * each(value, start) for every number in order, and when there is at
  * least one, gives the axis that size and an array of the numbers. No
  * number leaves the axis empty. Returns the count of numbers; an
- * allocation failure leaves the axis empty (count still returned). Each
+ * allocation failure leaves the axis empty (count still returned). stop,
+ * when given, is set to where the list ended (read_number_list). Each
  * number is converted once unless the list is longer than a small local
  * buffer. */
 template <typename Each>
-int32_t value_data_fill_axis(dravik_value_data *data, int32_t k, const char *text, Each each)
+int32_t value_data_fill_axis(dravik_value_data *data, int32_t k, const char *text, Each each,
+                             const char **stop = nullptr)
 {
     constexpr int32_t kLocal = 32; /* numbers kept while counting */
     double local[kLocal];
     int32_t count = 0;
-    read_number_list(text, [&](double v, const char *start) {
-        each(v, start);
-        if (count < kLocal)
-            local[count] = v;
-        count++;
-    });
+    read_number_list(
+        text,
+        [&](double v, const char *start) {
+            each(v, start);
+            if (count < kLocal)
+                local[count] = v;
+            count++;
+        },
+        stop);
     if (count == 0)
         return 0;
     double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
@@ -123,6 +168,10 @@ int32_t value_data_fill_axis(dravik_value_data *data, int32_t k, const char *tex
     return count;
 }
 
+/* Doubles the entries array *entries of *capacity numbers (the new part
+ * 0.0); leaves both as they were when memory is exhausted. */
+void value_data_grow(double **entries, int64_t *capacity);
+
 /* Why walking a values attribute stopped early. */
 enum class ValuesProblem {
     kNoValues,    /* the first delivery already ended the values */
@@ -131,39 +180,56 @@ enum class ValuesProblem {
 };
 
 /* Walks the values of the complex attribute values in order: each
- * non-empty string's numbers are stored one after another into entries
- * (at most expected of them, the rest counted only), and each(value,
- * start) is called for every number. problem(kind) is called for the
- * first-delivery end, and for a non-string or empty string value, which
- * also stop the walk. Returns the count of numbers read. */
-template <typename Problem, typename Each>
-int64_t value_data_walk_entries(ko4drAttrIdT values, double *entries, int64_t expected,
-                                Problem problem, Each each)
+ * non-empty string's numbers are stored one after another into *entries
+ * (at most *capacity of them, the rest counted only; with grow set and
+ * *capacity above 0 the array is made larger instead, so that every
+ * number read is kept), and each(value, start) is called for every
+ * number. problem(kind, row) is called for the first-delivery end, and
+ * for a non-string or empty string value (row from 1), which also stop
+ * the walk. row(number, count, clean) is called after each string read:
+ * its number from 1, the numbers it held and whether all of its text read
+ * as numbers. Returns the count of numbers read. */
+template <typename Problem, typename Each, typename Row>
+int64_t value_data_walk_entries(ko4drAttrIdT values, double **entries, int64_t *capacity,
+                                bool grow, Problem problem, Each each, Row row)
 {
     int64_t read = 0;
     bool any = false;
-    for_each_value(values, [&](const Value &v, int32_t) {
+    for_each_value(values, [&](const Value &v, int32_t number) {
         any = true;
         if (v.type != KO4DR_STRING) {
-            problem(ValuesProblem::kNotString);
+            problem(ValuesProblem::kNotString, number);
             return false;
         }
         if (!v.s || !v.s[0]) {
-            problem(ValuesProblem::kEmptyString);
+            problem(ValuesProblem::kEmptyString, number);
             return false;
         }
-        read_number_list(v.s, [&](double x, const char *start) {
-            if (read < expected)
-                entries[read] = x;
-            read++;
-            each(x, start);
-        });
+        const char *stop = nullptr;
+        int32_t in_row = read_number_list(
+            v.s,
+            [&](double x, const char *start) {
+                if (read == *capacity && grow && *capacity > 0)
+                    value_data_grow(entries, capacity);
+                if (read < *capacity)
+                    (*entries)[read] = x;
+                read++;
+                each(x, start);
+            },
+            &stop);
+        row(number, in_row, only_separators(stop));
         return true;
     });
     if (!any)
-        problem(ValuesProblem::kNoValues);
+        problem(ValuesProblem::kNoValues, 0);
     return read;
 }
+
+/* Records the row problems of a table whose values strings held the
+ * given counts: with more than one string, each must hold as many numbers
+ * as the last axis has breakpoints (a table written one row per string);
+ * one string may hold them all. Row numbers are from 1. */
+void value_data_check_rows(dravik_value_data *data, const std::vector<int32_t> &row_counts);
 
 } // namespace dravik
 

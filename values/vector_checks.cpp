@@ -180,22 +180,25 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
         dravik_destroy_value_data(data);
         return nullptr;
     }
-    int64_t expected = value_data_alloc_entries(data);
-    if (expected < 0)
-        return data;
+    const int64_t limit = std::max(values_text_bytes(values), kEntryFloor);
+    const EntriesPlan plan = value_data_alloc_entries(data, limit);
+    if (plan.wanted < 0 || plan.wanted > INT32_MAX)
+        return data; /* beyond what a count can say: the samples are not read */
+    const int64_t expected = plan.wanted;
+    int64_t capacity = plan.held ? expected : 0; /* samples the record holds */
     ko4drErrorT err;
     ko4drGroupIdT owner = ko4drObjectGetOwner(vector, &err);
     int32_t owner_type = type_number(owner);
     bool rise = owner_type == group_number("output_current_rise");
     bool fall = owner_type == group_number("output_current_fall");
-    bool plain = (rise || fall) && count >= 2 && expected > 0;
+    bool plain = (rise || fall) && plan.held && count >= 2 && expected > 0;
     for (int32_t k = 0; plain && k < count; k++)
         plain = plain_axis(data, k, index[k]);
     Place at(values);
     DigitSkip skip;
     int64_t read = value_data_walk_entries(
-        values, data->entries, expected,
-        [&](ValuesProblem problem) {
+        values, &data->entries, &capacity, false,
+        [&](ValuesProblem problem, int32_t) {
             plain = false;
             switch (problem) {
             case ValuesProblem::kNoValues:
@@ -233,7 +236,8 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
                              "%s:%d, The vector 'values' attribute contains %g, which has less "
                              "than 4 digits of precision.",
                              at.file(), at.line(), x);
-        });
+        },
+        [](int32_t, int32_t, bool) {});
     if (plain && read == expected)
         remember_plain_vector(owner, {vector, count, data->index_values[0][0],
                                       data->index_values[1][0]});

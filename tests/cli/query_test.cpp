@@ -120,6 +120,9 @@ TEST(CliTables, ListsEveryTableWithItsPlaceAxesAndEntries)
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<Json> tables;
     ASSERT_TRUE(parse_json_lines(r.out, tables, error)) << error;
+    ASSERT_FALSE(tables.empty());
+    EXPECT_EQ(tables.back().str("kind"), "summary");
+    tables.pop_back();
     EXPECT_EQ((double)tables.size(), s.get("tables")->number);
     size_t entries = 0;
     for (const Json &t : tables) {
@@ -175,6 +178,8 @@ TEST(CliTables, SelectionByCellAndPin)
         std::vector<Json> tables;
         std::string error;
         ASSERT_TRUE(parse_json_lines(r.out, tables, error)) << error;
+        ASSERT_FALSE(tables.empty());
+        tables.pop_back(); /* the summary */
         EXPECT_EQ(tables.size(), c.tables) << c.options[1];
         for (const Json &t : tables) {
             EXPECT_EQ(t.str("cell"), c.cell);
@@ -188,11 +193,142 @@ TEST(CliTables, ATableProblemGoesToStandardErrorWithItsPlace)
     /* the broken example's rise_transition at line 155 has 8 of 9 numbers */
     const std::string lib = example("cells_broken.lib");
     Result r = dravik({"tables", "--format", "csv", "--cell", "NAND2X1", lib});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     std::vector<std::vector<std::string>> rows;
     std::string error;
     EXPECT_TRUE(parse_csv(r.out, rows, error)) << error;
-    EXPECT_NE(r.err.find(lib + ":155: warning: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(lib + ":155: error: invalid table "), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("vs. 9 expected"), std::string::npos) << "told once, by the command";
+}
+
+/* Tables that do not read cleanly are marked with their problem, their
+ * numbers given as read and never shaped into rows; the exit status says
+ * so, and --valid-only leaves them out. */
+TEST(CliTables, InvalidTablesAreMarkedNotReshaped)
+{
+    Scratch dir;
+    const std::string lib = dir.write("t.lib", "library (t) {\n"
+                                               "  lu_table_template (t33) {\n"
+                                               "    index_1 (\"1, 2, 3\");\n"
+                                               "    index_2 (\"10, 20, 30\");\n"
+                                               "  }\n"
+                                               "  cell (c) {\n"
+                                               "    pin (z) {\n"
+                                               "      timing () {\n"
+                                               "        cell_rise (t33) {\n"
+                                               "          values (\"1, 2, 3\", \"4, 5\", \"6, 7, 8\");\n"
+                                               "        }\n"
+                                               "        cell_fall (scalar) {\n"
+                                               "          values (1.5);\n"
+                                               "        }\n"
+                                               "        rise_transition (gone) {\n"
+                                               "          values (\"1, 2\");\n"
+                                               "        }\n"
+                                               "        fall_transition (t33) {\n"
+                                               "          values (\"1, 2, 3\", \"4, 5, 6\", \"7, 8, 9\");\n"
+                                               "        }\n"
+                                               "      }\n"
+                                               "    }\n"
+                                               "  }\n"
+                                               "}\n");
+    struct Expected {
+        const char *table;
+        bool valid;
+        const char *problem; /* the start of it */
+        std::vector<double> numbers;
+        int line;
+    } expected[] = {
+        {"cell_rise", false, "string 2 of values holds 2 numbers", {1, 2, 3, 4, 5, 6, 7, 8}, 9},
+        {"cell_fall", false, "value 1 of values is not a string", {}, 12},
+        {"rise_transition", false, "the template 'gone' is not in the library", {1, 2}, 15},
+        {"fall_transition", true, "", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 18},
+    };
+    Result r = dravik({"tables", "--format", "json", lib});
+    EXPECT_EQ(r.status, 1);
+    std::vector<Json> objects;
+    std::string error;
+    ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
+    ASSERT_EQ(objects.size(), 5u) << r.out;
+    for (size_t i = 0; i < 4; i++) {
+        const Json &t = objects[i];
+        const Expected &e = expected[i];
+        SCOPED_TRACE(e.table);
+        EXPECT_EQ(t.str("kind"), "table");
+        EXPECT_EQ(t.str("table"), e.table);
+        ASSERT_TRUE(t.get("valid"));
+        EXPECT_EQ(t.get("valid")->boolean, e.valid);
+        EXPECT_EQ(t.str("problem").rfind(e.problem, 0), 0u) << t.str("problem");
+        std::vector<double> numbers;
+        const Json *values = t.get("values");
+        ASSERT_TRUE(values && values->kind == Json::Array);
+        for (const Json &v : values->items) {
+            if (v.kind == Json::Array) { /* a clean table nests its rows */
+                EXPECT_TRUE(e.valid);
+                for (const Json &x : v.items)
+                    numbers.push_back(x.number);
+            } else {
+                EXPECT_FALSE(e.valid) << "an invalid table comes in one list";
+                numbers.push_back(v.number);
+            }
+        }
+        EXPECT_EQ(numbers, e.numbers);
+        if (!e.valid) {
+            EXPECT_NE(r.err.find(lib + ":" + std::to_string(e.line) + ": error: invalid table"),
+                      std::string::npos)
+                << r.err;
+        }
+    }
+    EXPECT_EQ(objects[4].str("kind"), "summary");
+    EXPECT_EQ(objects[4].get("invalid")->number, 3);
+
+    Result csv = dravik({"tables", "--format", "csv", lib});
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(parse_csv(csv.out, rows, error)) << error;
+    ASSERT_EQ(rows[0][17], "valid");
+    EXPECT_EQ(rows[1][7], "cell_rise");
+    EXPECT_EQ(rows[1][9], "") << "no breakpoints for the numbers of an invalid table";
+    EXPECT_EQ(rows[1][17], "false");
+    EXPECT_EQ(rows.back()[17], "true");
+    EXPECT_EQ(rows.back()[9], "3");
+
+    Result text = dravik({"tables", lib});
+    EXPECT_NE(text.out.find("  invalid: string 2 of values holds 2 numbers; index_2 has 3\n"
+                            "  index_1: 1, 2, 3\n  index_2: 10, 20, 30\n"
+                            "  values as read: 1, 2, 3, 4, 5, 6, 7, 8\n"),
+              std::string::npos)
+        << text.out;
+
+    Result valid = dravik({"tables", "--valid-only", "--format", "json", lib});
+    EXPECT_EQ(valid.status, 0) << valid.err;
+    objects.clear();
+    ASSERT_TRUE(parse_json_lines(valid.out, objects, error)) << error;
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0].str("table"), "fall_transition");
+}
+
+/* The tables of a library in the style of current kits all read cleanly,
+ * number for number as the file writes them. */
+TEST(CliTables, KitLibraryTablesMatchTheirText)
+{
+    const std::string kit = fixture("kit_cells.lib");
+    Result r = dravik({"tables", "--format", "json", "--cell", "AOBUF", "--pin", "Y", kit});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<Json> objects;
+    std::string error;
+    ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
+    ASSERT_GE(objects.size(), 2u);
+    const Json &first = objects[0]; /* the cell_rise of the arc from A */
+    EXPECT_EQ(first.str("table"), "cell_rise");
+    const Json *values = first.get("values");
+    ASSERT_TRUE(values && values->items.size() == 2);
+    EXPECT_EQ(values->items[1].items[0].number, 0.030);
+    EXPECT_EQ(values->items[1].items[1].number, 0.045);
+    for (const Json &t : objects) {
+        if (t.str("kind") == "table") {
+            EXPECT_TRUE(t.get("valid")->boolean) << t.str("path") << ": " << t.str("problem");
+        }
+    }
 }
 
 TEST(CliStats, CountsAndPerCellLines)

@@ -100,6 +100,8 @@ struct ExtractCase {
     const char *table; // the cell_rise group
     Record record;
     const char *stderr_text;
+    dravik_table_problem problem = DRAVIK_TABLE_CLEAN; // the status it leaves
+    int32_t at = 0; // the axis of a BAD_AXIS problem, the row of a row problem
 };
 
 const ExtractCase kExtractCases[] = {
@@ -114,15 +116,21 @@ const ExtractCase kExtractCases[] = {
     {"a missing index_2 ends the axes",
      "cell_rise (t1) { index_3 (\"1, 2\"); values (\"9\"); }",
      {{{5}}, {9}},
-     ""},
+     "",
+     DRAVIK_TABLE_BAD_AXIS,
+     3},
     {"index_2 without index_1 gives no axes and one entry",
      "cell_rise (nope) { index_2 (\"1, 2\"); values (\"4\"); }",
      {{}, {4}},
-     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"},
+     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n",
+     DRAVIK_TABLE_NO_TEMPLATE,
+     0},
     {"template not found: the table's axes alone",
      "cell_rise (nope) { index_1 (\"1, 2\"); values (\"3, 4\"); }",
      {{{1, 2}}, {3, 4}},
-     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"},
+     "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n",
+     DRAVIK_TABLE_NO_TEMPLATE,
+     0},
     {"scalar in any case ignores the table's axes",
      "cell_rise (ScAlAr) { index_1 (\"1, 2\"); values (\"3.5\"); }",
      {{{0}}, {3.5}},
@@ -131,23 +139,33 @@ const ExtractCase kExtractCases[] = {
     {"scalar with two numbers",
      "cell_rise (scalar) { values (\"2.5, 3\"); }",
      {{{0}}, {2.5}},
-     "The table 'values' attribute has 2 vs. 1 expected values\n"},
+     "The table 'values' attribute has 2 vs. 1 expected values\n",
+     DRAVIK_TABLE_COUNT,
+     0},
     {"eleven numbers for twelve entries",
      "cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", \"9, 10, 11\"); }",
      {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0}},
-     "The table 'values' attribute has 11 vs. 12 expected values\n"},
+     "The table 'values' attribute has 11 vs. 12 expected values\n",
+     DRAVIK_TABLE_ROW_LENGTH,
+     3},
     {"thirteen numbers for twelve entries",
      "cell_rise (t34) { values (\"1, 2, 3, 4\", \"5, 6, 7, 8\", \"9, 10, 11, 12, 13\"); }",
      {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-     "The table 'values' attribute has 13 vs. 12 expected values\n"},
+     "The table 'values' attribute has 13 vs. 12 expected values\n",
+     DRAVIK_TABLE_ROW_LENGTH,
+     3},
     {"numbers spread over strings, blanks, tabs and continued lines",
      "cell_rise (t34) { values (\"1, 2, 3, \\\n  4, 5\", \"6 7\t8\", \\\n  \"9,10,,11 , 12\"); }",
      {{{1, 2, 3}, {10, 20, 30, 40}}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-     ""},
+     "",
+     DRAVIK_TABLE_ROW_LENGTH,
+     1},
     {"an unreadable number ends its string",
      "cell_rise (t3) { values (\"1, x, 3\", \"4\"); }",
      {{{1, 2, 3}}, {1, 4, 0}},
-     "The table 'values' attribute has 2 vs. 3 expected values\n"},
+     "The table 'values' attribute has 2 vs. 3 expected values\n",
+     DRAVIK_TABLE_NOT_A_NUMBER,
+     1},
     {"signs, fractions and exponents",
      "cell_rise (t3) { index_1 (\" -1.5e-3, +.25, 2E2\"); values (\"-0, 1e+1, -7.\"); }",
      {{{-1.5e-3, 0.25, 200}}, {-0.0, 10, -7}},
@@ -155,7 +173,9 @@ const ExtractCase kExtractCases[] = {
     {"an axis without numbers is empty, without a message",
      "cell_rise (t34) { index_1 (\"a, b\"); values (\"1\"); }",
      {{{}, {10, 20, 30, 40}}, {}},
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     1},
     {"a float index without quotes",
      "cell_rise (t1) { index_1 (0.5); values (\"3\"); }",
      {{{0.5}}, {3}},
@@ -170,52 +190,72 @@ const ExtractCase kExtractCases[] = {
      "cell_rise (t1) { index_1 : \"1, 2\"; values (\"3\"); }",
      {{{}}, {}},
      "The 'index_1' attribute is not a complex attribute."
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     1},
     {"index without values",
      "cell_rise (t1) { index_2 (); values (\"3\"); }",
      {{{5}, {}}, {}},
      "The 'index_2' attribute has no values."
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     2},
     {"empty index string",
      "cell_rise (t1) { index_1 (\"\"); values (\"3\"); }",
      {{{}}, {}},
      "The 'index_1' attribute is an empty string."
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     1},
     {"integer index",
      "cell_rise (t1) { index_1 (1); values (\"3\"); }",
      {{{}}, {}},
      "The 'index_1' attribute should be a string or float.\n"
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     1},
     {"a later axis reported under its own number",
      "cell_rise (t1) { index_1 (\"1\"); index_2 (true); index_3 (\"4, 5\"); values (\"3\"); }",
      {{{1}, {}, {4, 5}}, {}},
      "The 'index_2' attribute should be a string or float.\n"
-     "The table 'values' attribute has 1 vs. 0 expected values\n"},
+     "The table 'values' attribute has 1 vs. 0 expected values\n",
+     DRAVIK_TABLE_BAD_AXIS,
+     2},
 
     // Entry messages.
     {"no values",
      "cell_rise (t1) { }",
      {{{5}}, {0}},
-     "The group contains no 'values' attribute.\n"},
+     "The group contains no 'values' attribute.\n",
+     DRAVIK_TABLE_NO_VALUES,
+     0},
     {"simple values",
      "cell_rise (t1) { values : \"1\"; }",
      {{{5}}, {0}},
-     "The 'values' attribute is not a complex attribute.\n"},
+     "The 'values' attribute is not a complex attribute.\n",
+     DRAVIK_TABLE_NO_VALUES,
+     0},
     {"values without values",
      "cell_rise (t1) { values (); }",
      {{{5}}, {0}},
      "The 'values' attribute has no values.\n"
-     "The table 'values' attribute has 0 vs. 1 expected values\n"},
+     "The table 'values' attribute has 0 vs. 1 expected values\n",
+     DRAVIK_TABLE_NO_VALUES,
+     0},
     {"a value that is no string stops the walk",
      "cell_rise (t3) { values (\"1, 2\", 5, \"3\"); }",
      {{{1, 2, 3}}, {1, 2, 0}},
      "The 'values' attribute should be a string.\n"
-     "The table 'values' attribute has 2 vs. 3 expected values\n"},
+     "The table 'values' attribute has 2 vs. 3 expected values\n",
+     DRAVIK_TABLE_NOT_A_STRING,
+     2},
     {"an empty string stops the walk",
      "cell_rise (t3) { values (\"1\", \"\", \"2\"); }",
      {{{1, 2, 3}}, {1, 0, 0}},
      "The 'values' attribute is an empty string.\n"
-     "The table 'values' attribute has 1 vs. 3 expected values\n"},
+     "The table 'values' attribute has 1 vs. 3 expected values\n",
+     DRAVIK_TABLE_NOT_A_STRING,
+     2},
 };
 
 TEST_F(ValueDataTest, BuildsRecordsAndReportsOnStandardError)
@@ -231,6 +271,11 @@ TEST_F(ValueDataTest, BuildsRecordsAndReportsOnStandardError)
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(contents(d.get()), c.record);
         EXPECT_EQ(stderr_text, c.stderr_text);
+        dravik_table_status status;
+        EXPECT_EQ(dravik_get_values_status(d.get(), &status), c.problem == DRAVIK_TABLE_CLEAN);
+        EXPECT_EQ(status.problem, c.problem) << status.text;
+        EXPECT_EQ(c.problem == DRAVIK_TABLE_BAD_AXIS ? status.axis : status.row, c.at);
+        EXPECT_EQ(std::string(status.text).empty(), c.problem == DRAVIK_TABLE_CLEAN);
     }
 }
 
@@ -364,6 +409,49 @@ TEST_F(ValueDataTest, TooManyEntriesGiveOneEntryInstead)
               "Could not find the template_var 'nope' for the table 'cell_rise'. Sorry!\n"
               "The table's axes give more entries than can be held; it is read as one entry "
               "0.0.\n");
+}
+
+// Entries that the values text cannot hold are not made, however many the
+// axes give: a table's record costs what its text does.
+TEST_F(ValueDataTest, EntriesTheFileDoesNotHoldAreNotMade)
+{
+    auto axis = [](int points) {
+        std::string text = "\"1";
+        for (int i = 2; i <= points; i++)
+            text += ", " + std::to_string(i);
+        return text + "\"";
+    };
+    struct Case {
+        const char *label;
+        int axes, points;
+        const char *values;
+        int64_t expected, numbers;
+    } cases[] = {
+        {"seven axes of fifteen points, one number", 7, 15, "\"1\"", 170859375, 1},
+        {"three axes of six hundred points, two numbers", 3, 600, "\"1, 2\"", 216000000, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        std::string text = "library (x) {\n  lu_table_template (big) {\n";
+        for (int k = 1; k <= c.axes; k++)
+            text += "    index_" + std::to_string(k) + " (" + axis(c.points) + ");\n";
+        text += "  }\n  cell (c) {\n    cell_rise (big) {\n      values (" + std::string(c.values) +
+                ");\n    }\n  }\n}\n";
+        ASSERT_EQ(read(text), KO4DR_NO_ERROR);
+        Data d = extract("cell(c)/cell_rise");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(contents(d.get()), (Record{{}, {0.0}}));
+        EXPECT_EQ(stderr_text, "The table's axes give " + std::to_string(c.expected) +
+                                   " entries, more than its values can hold; it is read as one "
+                                   "entry 0.0.\n");
+        dravik_table_status status;
+        EXPECT_EQ(dravik_get_values_status(d.get(), &status), 0);
+        EXPECT_EQ(status.problem, DRAVIK_TABLE_TOO_LARGE);
+        EXPECT_EQ(status.expected, c.expected);
+        EXPECT_EQ(status.numbers, c.numbers);
+    }
 }
 
 TEST_F(ValueDataTest, ElementsByIndexes)
