@@ -594,6 +594,33 @@ KO4DR_API void ko4drWriteDravikFile(ko4drStringT file_name, ko4drGroupIdT group,
  * (or given to the print sink). */
 KO4DR_API ko4drErrorT ko4drCheckDravikLibrary(ko4drGroupIdT group, ko4drErrorT *err);
 
+/* What the check accepts beyond its syntax tables. By default it accepts
+ * exactly what they say. Entries added here, in the accept format (one per
+ * line; '#' begins a comment; the README and the shipped entries of
+ * dravik_check_kit_entries describe it), extend every later check until
+ * dravik_check_accept_clear: attributes per group type with their kind of
+ * value and arguments ("cell is_filler_cell : boolean", "switching_group
+ * output_switching_condition (string, string?)"), values added to an
+ * enumeration ("pg_pin pg_type += nwell, pwell"), and two loose readings
+ * ("loose unquoted-strings", "loose quoted-booleans"). An entry changes
+ * only the reports about what it names. */
+
+/* Adds the entries of text. Returns 1, or 0 when a line is malformed:
+ * nothing of text is added and *problem (when problem is not null) is
+ * "NAME:LINE: what is wrong" (NAME being name, or "accept" when null),
+ * valid until the next call of these functions. Recorded in trace mode. */
+KO4DR_API int32_t dravik_check_accept_text(const char *text, const char *name,
+                                           const char **problem);
+/* Adds the entries of the file at path; 0 as above, also when it cannot be
+ * read (*problem then gives the system's reason). */
+KO4DR_API int32_t dravik_check_accept_file(const char *path, const char **problem);
+/* Adds the entries the project ships for clean libraries of current kits. */
+KO4DR_API void dravik_check_accept_kits(void);
+/* The shipped entries as text (static). */
+KO4DR_API const char *dravik_check_kit_entries(void);
+/* Forgets every added entry. */
+KO4DR_API void dravik_check_accept_clear(void);
+
 /* ---- Table values as numbers ------------------------------------------ */
 
 /* The axes and entries of a table group (index_1 ... index_7 and values,

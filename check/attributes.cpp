@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "accept.h"
 #include "check.h"
 #include "dravik_print.h"
 #include "internal.h"
@@ -145,6 +146,8 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
         return;
     switch (v.type) {
     case KO4DR_BOOLEAN:
+        if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
+            return;
         if (want == SYNTAX_ATTRTYPE_STRING)
             counted_error("%s:%d, Attribute %s should be a string Attribute, but is boolean "
                           "instead.",
@@ -159,6 +162,8 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
                           a);
         return;
     case KO4DR_INT32:
+        if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
+            return;
         if (want == SYNTAX_ATTRTYPE_STRING || want == SYNTAX_ATTRTYPE_ENUM)
             counted_error("%s:%d, Attribute %s should be a string Attribute, but is integer "
                           "instead.",
@@ -171,6 +176,8 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
                           a);
         return;
     case KO4DR_FLOAT32:
+        if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
+            return;
         if (want == SYNTAX_ATTRTYPE_STRING)
             counted_error("%s:%d, Attribute %s should be a string Attribute, but is float "
                           "instead.",
@@ -194,8 +201,10 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
 /* Whether every character of s is one of chars. */
 bool only_chars(const char *s, const char *chars) { return s && s[std::strspn(s, chars)] == '\0'; }
 
-/* A complex attribute's values against the record's argument list. */
-void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribute_info *x)
+/* A complex attribute's values against the record's argument list, of
+ * which the first required positions must be given (-1: all of them). */
+void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribute_info *x,
+                     int32_t required)
 {
     const dravsynt_argument *arg = x->u.args;
     for_each_value(attr, [&](const Value &v, int32_t number) {
@@ -235,13 +244,14 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
         arg = arg->next;
         return true;
     });
-    if (arg)
+    if (required >= 0 ? count_complex_values(attr) < required : arg != nullptr)
         counted_error("%s:%d, %s has too few arguments.", a);
 }
 
 } // namespace
 
-void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record)
+void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record,
+                            int32_t required)
 {
     const char *name = attr_name(attr);
     Subject a{Place(attr), name ? name : ""};
@@ -254,7 +264,7 @@ void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *re
     } else if (!complex_record) {
         counted_error("%s:%d, Attribute %s should be simple, but is complex here.", a);
     } else {
-        check_arguments(attr, a, record);
+        check_arguments(attr, a, record, required);
     }
     check_attribute_extras(attr);
 }

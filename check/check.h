@@ -19,8 +19,11 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library);
  * with none, only against the defines), then runs its semantic rules. */
 void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record);
 
-/* Checks one attribute against its syntax record. */
-void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record);
+/* Checks one attribute against its syntax record. For a complex record,
+ * required is the number of leading argument positions that must be given
+ * (an accepted entry with optional arguments); -1 means all of them. */
+void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *record,
+                            int32_t required = -1);
 
 /* The follow-up checks by attribute name (define_cell_area). */
 void check_attribute_extras(ko4drAttrIdT attr);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
+#include "accept.h"
 #include "check.h"
 #include "handles.h"
 #include "internal.h"
@@ -255,6 +258,17 @@ void check_defined_attribute(ko4drAttrIdT attr, const char *name, const char *gr
     auto mismatch = [&](const char *format) {
         check_problem(KO4DR_SYNTAX_ERROR, format, at.file, at.line, name, d.at.line, d.at.file);
     };
+    /* The loose readings the accepted entries may ask for: a word or
+     * number written without quotes as the text of a string, a quoted
+     * true or false as the boolean. */
+    if (d.type == KO4DR_STRING && accept_unquoted_strings() &&
+        (v == KO4DR_BOOLEAN || v == KO4DR_INT32 || v == KO4DR_FLOAT32))
+        return;
+    if (d.type == KO4DR_BOOLEAN && v == KO4DR_STRING && accept_quoted_booleans()) {
+        const char *s = simple_string_value(attr);
+        if (s && (strcasecmp(s, "true") == 0 || strcasecmp(s, "false") == 0))
+            return;
+    }
     if (d.type == KO4DR_STRING && v != KO4DR_STRING && !is_string_expression(attr))
         mismatch("%s:%d, The %s attribute should be of type String.(See the define at line %d "
                  "of file %s.)");
@@ -319,10 +333,15 @@ void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
         if (is_simple(attr) && is_var(attr))
             return true;
         const char *name = attr_name(attr);
+        /* An accepted entry for the attribute takes the place of the
+         * tables' record; added enumeration values extend either. */
+        AcceptedRecord accepted = accepted_attribute(type.c_str(), name);
         const auto *x =
-            record ? table_entry<dravsynt_attribute_info>(record->attr_hash, name) : nullptr;
+            accepted.record ? accepted.record
+            : record        ? table_entry<dravsynt_attribute_info>(record->attr_hash, name)
+                            : nullptr;
         if (x)
-            check_attribute_syntax(attr, x);
+            check_attribute_syntax(attr, accepted_enum(type.c_str(), name, x), accepted.required);
         else
             check_defined_attribute(attr, name ? name : "", type.c_str());
         return true;

@@ -34,6 +34,12 @@ const char kHelp[] =
     "                      then {\"kind\":\"summary\",...} per file and, for several\n"
     "                      files, {\"kind\":\"total\",...}\n"
     "  -q, --quiet         leave out the notes\n"
+    "  --spec-tables       check against the specified syntax tables alone; by\n"
+    "                      default the check also accepts what clean libraries of\n"
+    "                      current kits write beyond them (the entries of\n"
+    "                      check/kits.accept, built into the library)\n"
+    "  --accept FILE       accept the entries of FILE too (the same format; may be\n"
+    "                      given several times)\n"
     "  -j, --jobs N        check up to N files at a time in worker processes\n"
     "                      (default: the number of processors); output stays in\n"
     "                      the order of the files given\n"
@@ -212,6 +218,14 @@ int run(const Invocation &inv)
     const std::vector<std::string> &files = inv.args.operands;
     if (files.empty())
         return usage_error(inv.command, "no FILE given", "usage: dravik check [OPTIONS] FILE...");
+    if (!inv.args.has("spec-tables"))
+        dravik_check_accept_kits();
+    for (const std::string &accept : inv.args.all("accept")) {
+        const char *problem = nullptr;
+        if (!dravik_check_accept_file(accept.c_str(), &problem))
+            return usage_error(inv.command, problem ? problem : accept,
+                               "see the accept format in the README or check/kits.accept");
+    }
 
     std::vector<int> statuses;
     if (o.jobs <= 1 || files.size() == 1 || !inv.trace_prefix.empty()) {
@@ -251,7 +265,12 @@ int run(const Invocation &inv)
 
 const Command check_command = {
     "check", "check libraries: a report line per problem and a summary per file",
-    kHelp,   {{"format", 0, "FORMAT"}, {"quiet", 'q', nullptr}, {"jobs", 'j', "N"}},
+    kHelp,
+    {{"format", 0, "FORMAT"},
+     {"quiet", 'q', nullptr},
+     {"jobs", 'j', "N"},
+     {"spec-tables", 0, nullptr},
+     {"accept", 0, "FILE"}},
     run,
 };
 

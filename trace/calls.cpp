@@ -299,6 +299,14 @@ constexpr CallRow kRows[] = {
      nullptr,
      {Handle}},
     {Call::SetExactFloats, Form::Plain, "\n\tdravik_set_exact_floats(%s);\n\n", nullptr, {Int}},
+    {Call::CheckAcceptText,
+     Form::Plain,
+     "\n\tdravik_check_accept_text(%s,%s,0);\n\n",
+     nullptr,
+     {Text, Text}},
+    {Call::CheckAcceptFile, Form::Plain, "\n\tdravik_check_accept_file(%s,0);\n\n", nullptr, {Text}},
+    {Call::CheckAcceptKits, Form::Plain, "\n\tdravik_check_accept_kits();\n\n", nullptr, {}},
+    {Call::CheckAcceptClear, Form::Plain, "\n\tdravik_check_accept_clear();\n\n", nullptr, {}},
 };
 
 static_assert(sizeof kRows / sizeof kRows[0] == (size_t)Call::Count);

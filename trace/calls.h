@@ -111,6 +111,10 @@ enum class Call : uint8_t {
     WriteDravikFile,
     CheckDravikLibrary,
     SetExactFloats,
+    CheckAcceptText,
+    CheckAcceptFile,
+    CheckAcceptKits,
+    CheckAcceptClear,
     Count /* the number of rows */
 };
 
