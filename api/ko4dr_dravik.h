@@ -742,6 +742,83 @@ KO4DR_API dravik_read_progress dravik_set_read_progress(dravik_read_progress pro
  * owned by the library, valid until the read ends. Null outside a read. */
 KO4DR_API ko4drStringT dravik_read_file_name(void);
 
+/* ---- Reports as records -------------------------------------------------
+ * Every report of the reader and of ko4drCheckDravikLibrary comes from a
+ * rule of the format (dravik_rule_at lists them) and is built once, as one
+ * record. Without a report sink the record's specified texts reach the
+ * message handler (its first line and each continuation line in calls of
+ * their own) and, for the reader's lines and the allowed values of a
+ * value-list report, standard output or error (or the print sink), exactly
+ * as without records. While a report sink is installed, each report
+ * reaches the sink alone, as one record, and neither the handler nor the
+ * streams get its texts; the interface's own messages (debug mode,
+ * unbalanced iterators at ko4drPIQuit) still go to the handler. */
+typedef struct dravik_report {
+    const char *rule;           /* the rule's stable name, e.g. "attr-not-allowed" */
+    ko4drSeverityT severity;    /* the library's severity of the rule */
+    int32_t counted;            /* 1 when it counts as a problem: the check's count (a check
+                                   with such a report fails), or a read that fails */
+    ko4drErrorT code;           /* the library's error code */
+    const char *file;           /* the file it is about, "" when unknown */
+    int32_t line;               /* its line, 0 when unknown */
+    const char *path;           /* the group it is about, below the library:
+                                   "cell(INV)/pin(A)", "" for the library or none */
+    const char *text;           /* the specified text without its leading place */
+    const char *message;        /* the specified first text, exactly as the handler gets it */
+    const char *const *more;    /* continuation texts, as the handler gets them */
+    int32_t more_count;
+    const char *const *values;  /* the allowed values a value-list report lists */
+    int32_t value_count;
+    const char *related_file;   /* a second place the report names, "" when none */
+    int32_t related_line;       /* its line, 0 when none */
+    const char *hint;           /* what else helps (what a syntax error expected), or "" */
+} dravik_report;
+
+/* Receives each report; the record and its texts are valid only during
+ * the call. A sink must not call back into the library. */
+typedef void (*dravik_report_sink)(const dravik_report *report, void *context);
+
+/* Installs sink (null: the texts go to the handler and streams again) and
+ * returns the one it replaces. */
+KO4DR_API dravik_report_sink dravik_set_report_sink(dravik_report_sink sink, void *context);
+
+/* One rule of the reports: its stable name, severity, whether it counts
+ * as a problem, and what it checks. */
+typedef struct dravik_rule {
+    const char *name;
+    ko4drSeverityT severity;
+    int32_t counted;
+    const char *description;
+} dravik_rule;
+
+/* The number of rules, and rule i (0 to the count - 1; null outside). */
+KO4DR_API int32_t dravik_rule_count(void);
+KO4DR_API const dravik_rule *dravik_rule_at(int32_t i);
+
+/* What the last ko4drCheckDravikLibrary found out: the technology and
+ * delay model it took (texts valid until the next check, "" when none),
+ * the syntax tables it chose ("" when none fit), and the problems it
+ * counted. */
+typedef struct dravik_check_summary {
+    const char *technology;
+    const char *delay_model;
+    const char *tables;
+    int32_t counted;
+} dravik_check_summary;
+KO4DR_API dravik_check_summary dravik_last_check_summary(void);
+
+/* The path of a group below its top-level group, the way reports name it:
+ * each step "type(name,...)", or for a group without names
+ * "type[related_pin=A,timing_type=...]" from the string attributes that
+ * tell such groups apart (related_pin, related_pg_pin,
+ * related_output_pin, related_bus_pins, timing_type, when, sdf_cond), or
+ * "type()"; steps joined with "/". "" for a top-level group and for a
+ * handle that is not a live group. The text is the library's, valid until
+ * the next call of either function: copy it to keep it. dravik_group_label
+ * is the last step alone (the whole label of a top-level group). */
+KO4DR_API ko4drStringT dravik_group_path(ko4drGroupIdT group);
+KO4DR_API ko4drStringT dravik_group_label(ko4drGroupIdT group);
+
 /* ---- Exact floating values in written text ---------------------------- */
 
 /* While on, every floating value whose fixed written form (six decimals,

@@ -30,9 +30,12 @@ struct Subject {
     const char *name;
 };
 
-void counted_error(const char *format, const Subject &a)
+/* A report of rule about the attribute, whose format takes its file, line
+ * and name. */
+void attr_report(Rule rule, const char *format, const Subject &a)
 {
-    check_problem(KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(), a.name);
+    check_report(rule, KO4DR_SYNTAX_ERROR, a.at.object(), format, a.at.file(), a.at.line(),
+                 a.name);
 }
 
 /* Bounds of an int or float constraint record against a value; the
@@ -44,12 +47,12 @@ void check_bounds(const Subject &a, const Constraint *c, V value, const char *be
     if (!c)
         return;
     if (c->greater_specd && (double)value < (double)c->greater_than) {
-        check_problem(KO4DR_SYNTAX_ERROR, below, a.at.file(), a.at.line(), a.name, value,
-                      c->greater_than);
+        check_report(Rule::AttrOutOfRange, KO4DR_SYNTAX_ERROR, a.at.object(), below, a.at.file(),
+                     a.at.line(), a.name, value, c->greater_than);
     }
     if (c->less_specd && (double)value > (double)c->less_than) {
-        check_problem(KO4DR_SYNTAX_ERROR, above, a.at.file(), a.at.line(), a.name, value,
-                      c->less_than);
+        check_report(Rule::AttrOutOfRange, KO4DR_SYNTAX_ERROR, a.at.object(), above, a.at.file(),
+                     a.at.line(), a.name, value, c->less_than);
     }
 }
 
@@ -91,12 +94,12 @@ void check_string_value(const Subject &a, const dravsynt_attribute_info *x, cons
         for (int i = 0; i < list->size; i++)
             if (list->array[i] && strcasecmp(s, list->array[i]) == 0)
                 return;
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
-                     "%s:%d, Attribute %s has value %s, which does not match any of the following "
-                     "values:\n     ",
-                     a.at.file(), a.at.line(), a.name, s);
-        for (int i = 0; i < list->size; i++)
-            dravik_print(DRAVIK_STDOUT, "%s  ", list->array[i] ? list->array[i] : "");
+        Report r(Rule::AttrEnumValue, KO4DR_SYNTAX_ERROR, a.at.object(),
+                 "%s:%d, Attribute %s has value %s, which does not match any of the following "
+                 "values:\n     ",
+                 a.at.file(), a.at.line(), a.name, s);
+        r.values(list->array, list->size);
+        check_send(r);
         return;
     }
     case SYNTAX_ATTRTYPE_FLOAT:
@@ -106,16 +109,16 @@ void check_string_value(const Subject &a, const dravsynt_attribute_info *x, cons
         const char *end;
         bool whole = scan_double(s, limit, &v, &end) && end == limit;
         if (!whole && !is_numeric_expression_text(s)) {
-            check_problem(KO4DR_SYNTAX_ERROR,
-                          "%s:%d, Attribute %s should be an integer or float Attribute, but is a "
-                          "string (%s) instead.",
-                          a.at.file(), a.at.line(), a.name, s);
+            check_report(Rule::AttrNotNumeric, KO4DR_SYNTAX_ERROR, a.at.object(),
+                         "%s:%d, Attribute %s should be an integer or float Attribute, but is a "
+                         "string (%s) instead.",
+                         a.at.file(), a.at.line(), a.name, s);
         }
         return;
     }
     case SYNTAX_ATTRTYPE_BOOLEAN:
         if (strcasecmp(s, "true") != 0 && strcasecmp(s, "false") != 0)
-            check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+            check_report(Rule::AttrNotBooleanText, KO4DR_SYNTAX_ERROR, a.at.object(),
                          "%s:%d, Attribute %s should be a boolean Attribute, but is a string (%s) "
                          "instead.",
                          a.at.file(), a.at.line(), a.name, s);
@@ -149,15 +152,15 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
         if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
             return;
         if (want == SYNTAX_ATTRTYPE_STRING)
-            counted_error("%s:%d, Attribute %s should be a string Attribute, but is boolean "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be a string Attribute, but is boolean "
                           "instead.",
                           a);
         else if (want == SYNTAX_ATTRTYPE_ENUM)
-            counted_error("%s:%d, Attribute %s should be an enumerated string Attribute, but is "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be an enumerated string Attribute, but is "
                           "boolean instead.",
                           a);
         else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
-            counted_error("%s:%d, Attribute %s should be an integer/float Attribute, but is "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be an integer/float Attribute, but is "
                           "boolean instead.",
                           a);
         return;
@@ -165,13 +168,13 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
         if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
             return;
         if (want == SYNTAX_ATTRTYPE_STRING || want == SYNTAX_ATTRTYPE_ENUM)
-            counted_error("%s:%d, Attribute %s should be a string Attribute, but is integer "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be a string Attribute, but is integer "
                           "instead.",
                           a);
         else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
             check_int_value(a, x, v.i);
         else if (want == SYNTAX_ATTRTYPE_BOOLEAN)
-            counted_error("%s:%d, Attribute %s should be a boolean Attribute, but is integer "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be a boolean Attribute, but is integer "
                           "instead.",
                           a);
         return;
@@ -179,17 +182,17 @@ void check_simple_value(ko4drAttrIdT attr, const Subject &a, const dravsynt_attr
         if (want == SYNTAX_ATTRTYPE_STRING && accept_unquoted_strings())
             return;
         if (want == SYNTAX_ATTRTYPE_STRING)
-            counted_error("%s:%d, Attribute %s should be a string Attribute, but is float "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be a string Attribute, but is float "
                           "instead.",
                           a);
         else if (want == SYNTAX_ATTRTYPE_ENUM)
-            counted_error("%s:%d, Attribute %s should be an enumerated string Attribute, but is "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be an enumerated string Attribute, but is "
                           "float instead.",
                           a);
         else if (want == SYNTAX_ATTRTYPE_FLOAT || want == SYNTAX_ATTRTYPE_INT)
             check_float_value(a, x, v.d);
         else if (want == SYNTAX_ATTRTYPE_BOOLEAN)
-            counted_error("%s:%d, Attribute %s should be a boolean Attribute, but is float "
+            attr_report(Rule::AttrValueKind, "%s:%d, Attribute %s should be a boolean Attribute, but is float "
                           "instead.",
                           a);
         return;
@@ -209,12 +212,12 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
     const dravsynt_argument *arg = x->u.args;
     for_each_value(attr, [&](const Value &v, int32_t number) {
         if (!arg) {
-            counted_error("%s:%d, %s has too many arguments.", a);
+            attr_report(Rule::ArgsTooMany, "%s:%d, %s has too many arguments.", a);
             return true;
         }
-        auto bad = [&](const char *format) {
-            check_problem(KO4DR_SYNTAX_ERROR, format, a.at.file(), a.at.line(), number, a.name,
-                          v.s ? v.s : "");
+        auto bad = [&](Rule rule, const char *format) {
+            check_report(rule, KO4DR_SYNTAX_ERROR, a.at.object(), format, a.at.file(),
+                         a.at.line(), number, a.name, v.s ? v.s : "");
         };
         switch (arg->type) {
         case SYNTAX_ATTRTYPE_COMPLEX_UNKNOWN:
@@ -223,21 +226,21 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
             return false;
         case SYNTAX_ATTRTYPE_STRING:
             if (v.type != KO4DR_STRING)
-                bad("%s:%d, Argument #%d of %s should be a string, but it is not.");
+                bad(Rule::ArgNotString, "%s:%d, Argument #%d of %s should be a string, but it is not.");
             break;
         case SYNTAX_ATTRTYPE_FLOAT:
             if (v.type == KO4DR_STRING && !only_chars(v.s, "0123456789.Ee-+"))
-                bad("%s:%d, Argument #%d of %s should be an int, but it has non-integer "
-                    "characters in it (%s).");
+                bad(Rule::ArgBadCharacters, "%s:%d, Argument #%d of %s should be an int, but it "
+                                            "has non-integer characters in it (%s).");
             else if (v.type == KO4DR_BOOLEAN)
-                bad("%s:%d, Argument #%d of %s should be a float, but it is not.");
+                bad(Rule::ArgBoolean, "%s:%d, Argument #%d of %s should be a float, but it is not.");
             break;
         case SYNTAX_ATTRTYPE_INT:
             if (v.type == KO4DR_STRING && !only_chars(v.s, "0123456789+-"))
-                bad("%s:%d, Argument #%d of %s should be an int, but it has non-integer "
-                    "characters in it (%s).");
+                bad(Rule::ArgBadCharacters, "%s:%d, Argument #%d of %s should be an int, but it "
+                                            "has non-integer characters in it (%s).");
             else if (v.type == KO4DR_BOOLEAN)
-                bad("%s:%d, Argument #%d of %s should be an int, but it is not.");
+                bad(Rule::ArgBoolean, "%s:%d, Argument #%d of %s should be an int, but it is not.");
             break;
         default: break;
         }
@@ -245,7 +248,7 @@ void check_arguments(ko4drAttrIdT attr, const Subject &a, const dravsynt_attribu
         return true;
     });
     if (required >= 0 ? count_complex_values(attr) < required : arg != nullptr)
-        counted_error("%s:%d, %s has too few arguments.", a);
+        attr_report(Rule::ArgsTooFew, "%s:%d, %s has too few arguments.", a);
 }
 
 } // namespace
@@ -258,11 +261,13 @@ void check_attribute_syntax(ko4drAttrIdT attr, const dravsynt_attribute_info *re
     bool complex_record = is_complex_kind(record->type);
     if (!is_complex(attr)) {
         if (complex_record)
-            counted_error("%s:%d, Attribute %s should be complex, but is simple here.", a);
+            attr_report(Rule::AttrShouldBeComplex,
+                        "%s:%d, Attribute %s should be complex, but is simple here.", a);
         else
             check_simple_value(attr, a, record);
     } else if (!complex_record) {
-        counted_error("%s:%d, Attribute %s should be simple, but is complex here.", a);
+        attr_report(Rule::AttrShouldBeSimple,
+                    "%s:%d, Attribute %s should be simple, but is complex here.", a);
     } else {
         check_arguments(attr, a, record, required);
     }
@@ -290,7 +295,8 @@ void check_define_cell_area(ko4drAttrIdT attr)
         problem = "%s:%d: The 'define_cell_area' attribute is an empty string.";
     if (problem) {
         Where at = where(attr);
-        check_problem(KO4DR_SYNTAX_ERROR, problem, at.file, at.line);
+        check_report(Rule::DefineCellAreaValue, KO4DR_SYNTAX_ERROR, attr, problem, at.file,
+                     at.line);
         return;
     }
     register_cell_area_define(first.s);

@@ -153,13 +153,16 @@ int32_t leading_integer(const char *text)
     return static_cast<int32_t>(value);
 }
 
-/* Reports one problem with the ff_bank's next_state: located at next_state,
- * counted once. */
+/* Reports one width mismatch of the ff_bank's next_state with the bus or
+ * bundle referenced (named name): located at next_state, counted once. */
 void report_width_mismatch(ko4drAttrIdT next_state, const char *format, int32_t bank_width,
-                           const char *name, int line, int32_t width)
+                           const char *name, ko4drGroupIdT referenced, int32_t width)
 {
     Where at = where(next_state);
-    check_problem(KO4DR_SEMANTIC_ERROR, format, at.file, at.line, bank_width, name, line, width);
+    Report r(Rule::FfBankWidthMismatch, KO4DR_SEMANTIC_ERROR, next_state, format, at.file, at.line,
+             bank_width, name, where(referenced).line, width);
+    r.related(referenced);
+    check_send(r);
 }
 
 } // namespace
@@ -174,9 +177,9 @@ void check_bus_type(ko4drGroupIdT bus)
     ko4drAttrIdT bus_type = find_attr(bus, "bus_type");
     if (is_null(bus_type)) {
         Where at = where(bus);
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The 'bus_type' attribute is missing in bus '%s'.", at.file, at.line,
-                      text_or_empty(group_first_name(bus)));
+        check_report(Rule::BusTypeMissing, KO4DR_SEMANTIC_ERROR, bus,
+                     "%s:%d, The 'bus_type' attribute is missing in bus '%s'.", at.file, at.line,
+                     text_or_empty(group_first_name(bus)));
         return;
     }
     if (simple_value_type(bus_type) != KO4DR_STRING)
@@ -185,16 +188,16 @@ void check_bus_type(ko4drGroupIdT bus)
     const char *text = ko4drSimpleAttrGetStringValue(bus_type, &err);
     Where at = where(bus_type);
     if (!text || !*text) {
-        check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'bus_type' attribute is an empty string.",
-                      at.file, at.line);
+        check_report(Rule::BusTypeEmpty, KO4DR_SYNTAX_ERROR, bus_type,
+                     "%s:%d, The 'bus_type' attribute is an empty string.", at.file, at.line);
         return;
     }
     if (!is_null(find_type_group(containing_cell(bus), bus, text)))
         return;
-    check_problem(KO4DR_SEMANTIC_ERROR,
-                  "%s:%d, The 'bus_type' references the type '%s', which cannot be found in the "
-                  "containing cell or library.",
-                  at.file, at.line, text);
+    check_report(Rule::BusTypeNotFound, KO4DR_SEMANTIC_ERROR, bus_type,
+                 "%s:%d, The 'bus_type' references the type '%s', which cannot be found in the "
+                 "containing cell or library.",
+                 at.file, at.line, text);
 }
 
 /* Reports a bundle whose members attribute is not its first attribute, or
@@ -227,20 +230,24 @@ void check_bundle_members(ko4drGroupIdT bundle)
     const char *name = group_first_name(bundle);
     if (!name || !*name)
         name = "<Unnamed>";
+    /* One problem for the bundle, told once per cause: the sub-group
+     * first, the attribute as a further text. */
     Where at = where(members);
-    if (group_before)
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The %s bundle needs to have its 'members' specified first.\nThe "
-                     "group %s (line %d) is found before 'members'.",
-                     at.file, at.line, name, text_or_empty(group_first_name(first_group)),
-                     group_line);
-    if (attr_before)
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The %s bundle needs to have its 'members' specified first.\nThe "
-                     "attr %s (line %d) is found before 'members'.",
-                     at.file, at.line, name, text_or_empty(ko4drAttrGetName(first_attr, &err)),
-                     attr_line);
-    check_count();
+    const char *group_format = "%s:%d, The %s bundle needs to have its 'members' specified "
+                               "first.\nThe group %s (line %d) is found before 'members'.";
+    const char *attr_format = "%s:%d, The %s bundle needs to have its 'members' specified "
+                              "first.\nThe attr %s (line %d) is found before 'members'.";
+    const char *attr_text = text_or_empty(ko4drAttrGetName(first_attr, &err));
+    Report r = group_before
+                   ? Report(Rule::BundleMembersFirst, KO4DR_SEMANTIC_ERROR, members, group_format,
+                            at.file, at.line, name, text_or_empty(group_first_name(first_group)),
+                            group_line)
+                   : Report(Rule::BundleMembersFirst, KO4DR_SEMANTIC_ERROR, members, attr_format,
+                            at.file, at.line, name, attr_text, attr_line);
+    if (group_before && attr_before)
+        r.more(attr_format, at.file, at.line, name, attr_text, attr_line);
+    r.related(group_before ? first_group : first_attr);
+    check_send(r);
 }
 
 /* Takes a ff_bank's width from its third name and its next_state text,
@@ -263,11 +270,10 @@ void check_ff_bank_next_state(ko4drGroupIdT ff_bank)
     int32_t bank_width = third ? leading_integer(third) : 0;
     if (bank_width == 0) {
         Where at = where(ff_bank);
-        check_problem(
-            KO4DR_SEMANTIC_ERROR,
-            "%s:%d, Could not retrieve ff_bank width from file, or it has value 0. Cannot "
-            "make bus width correspondence checks.",
-            at.file, at.line);
+        check_report(Rule::FfBankWidthMissing, KO4DR_SEMANTIC_ERROR, ff_bank,
+                     "%s:%d, Could not retrieve ff_bank width from file, or it has value 0. Cannot "
+                     "make bus width correspondence checks.",
+                     at.file, at.line);
         return;
     }
     ko4drAttrIdT next_state = find_attr(ff_bank, "next_state");
@@ -291,17 +297,17 @@ void check_ff_bank_next_state(ko4drGroupIdT ff_bank)
     }
     Where at = where(next_state);
     if (!is_string) {
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The 'next_state' attribute is not of string type. Cannot make bus "
-                      "width correspondence checks.",
-                      at.file, at.line);
+        check_report(Rule::NextStateNotString, KO4DR_SEMANTIC_ERROR, next_state,
+                     "%s:%d, The 'next_state' attribute is not of string type. Cannot make bus "
+                     "width correspondence checks.",
+                     at.file, at.line);
         return;
     }
     if (!text || !*text) {
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The 'next_state' attribute is an empty string. Cannot make bus "
-                      "width correspondence checks.",
-                      at.file, at.line);
+        check_report(Rule::NextStateEmpty, KO4DR_SEMANTIC_ERROR, next_state,
+                     "%s:%d, The 'next_state' attribute is an empty string. Cannot make bus "
+                     "width correspondence checks.",
+                     at.file, at.line);
         return;
     }
     ko4drGroupIdT cell = containing_cell(ff_bank);
@@ -330,7 +336,7 @@ void check_ff_bank_width(ko4drGroupIdT cell, const char *next_state, int32_t ban
                 report_width_mismatch(next_state_attr,
                                       "%s:%d, This ff_bank, with width %d, does not match the "
                                       "referenced bus %s (line %d), whose width is %d",
-                                      bank_width, name, where(bus).line, width);
+                                      bank_width, name, bus, width);
             continue;
         }
         ko4drGroupIdT bundle = find_group(cell, name, "bundle");
@@ -338,15 +344,15 @@ void check_ff_bank_width(ko4drGroupIdT cell, const char *next_state, int32_t ban
             int32_t width = get_bundle_width(cell, name);
             if (width == -1) {
                 Where at = where(bundle);
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The 'members' attribute was not found in the bundle. Cannot "
-                              "make bus width correspondence checks.",
-                              at.file, at.line);
+                check_report(Rule::BundleMembersMissing, KO4DR_SEMANTIC_ERROR, bundle,
+                             "%s:%d, The 'members' attribute was not found in the bundle. Cannot "
+                             "make bus width correspondence checks.",
+                             at.file, at.line);
             } else if (width != bank_width) {
                 report_width_mismatch(next_state_attr,
                                       "%s:%d, This ff_bank, with width %d, does not match the "
                                       "referenced bundle %s (line %d), whose width is %d",
-                                      bank_width, name, where(bundle).line, width);
+                                      bank_width, name, bundle, width);
             }
             continue;
         }
@@ -361,20 +367,22 @@ void check_ff_bank_width(ko4drGroupIdT cell, const char *next_state, int32_t ban
                                 : get_bundle_width(cell, group_name);
             if (width != bank_width) {
                 Where at = where(next_state_attr);
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, This ff_bank, with width %d, does not match the referenced "
-                              "bus %s with function %s (line %d), whose width is %d",
-                              at.file, at.line, bank_width, group_name, name,
-                              where(by_function).line, width);
+                Report r(Rule::FfBankWidthMismatch, KO4DR_SEMANTIC_ERROR, next_state_attr,
+                         "%s:%d, This ff_bank, with width %d, does not match the referenced "
+                         "bus %s with function %s (line %d), whose width is %d",
+                         at.file, at.line, bank_width, group_name, name, where(by_function).line,
+                         width);
+                r.related(by_function);
+                check_send(r);
             }
             continue;
         }
         if (is_null(find_pin_by_name(cell, name))) {
             Where at = where(next_state_attr);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, This ff_bank, with width %d, references the object %s, which I "
-                          "cannot find.",
-                          at.file, at.line, bank_width, name);
+            check_report(Rule::FfBankUnknownObject, KO4DR_SEMANTIC_ERROR, next_state_attr,
+                         "%s:%d, This ff_bank, with width %d, references the object %s, which I "
+                         "cannot find.",
+                         at.file, at.line, bank_width, name);
         }
     }
 }

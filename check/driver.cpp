@@ -45,7 +45,7 @@ Setting library_technology(ko4drGroupIdT library)
     Setting t;
     t.attr = find_attr(library, "technology");
     if (is_null(t.attr)) {
-        check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR,
+        check_report(Rule::TechnologyMissing, KO4DR_NO_ERROR, library,
                      "No technology attribute specified in the library; the technology 'cmos' is "
                      "assumed.");
         t.text = "cmos";
@@ -56,36 +56,37 @@ Setting library_technology(ko4drGroupIdT library)
         bool found = false;
         for_each_value(t.attr, [&](const Value &v, int32_t) {
             if (v.type == KO4DR_BOOLEAN || v.type == KO4DR_INT32 || v.type == KO4DR_FLOAT32) {
-                check_problem(KO4DR_SYNTAX_ERROR,
-                              "The technology attribute at %s:%d should only have one string "
-                              "value; More than one, or non-string attributes detected!",
-                              t.at.file, t.at.line);
+                check_report(Rule::TechnologyNotString, KO4DR_SYNTAX_ERROR, t.attr,
+                             "The technology attribute at %s:%d should only have one string "
+                             "value; More than one, or non-string attributes detected!",
+                             t.at.file, t.at.line);
             } else if (v.type == KO4DR_STRING) {
                 t.text = v.s ? v.s : "";
                 if (found) {
-                    check_problem(KO4DR_SYNTAX_ERROR,
-                                  "Found a string argument, but it was not the first and only "
-                                  "argument of technology!");
+                    check_report(Rule::TechnologyExtraString, KO4DR_SYNTAX_ERROR, t.attr,
+                                 "Found a string argument, but it was not the first and only "
+                                 "argument of technology!");
                 }
                 found = true;
             }
             return true;
         });
         if (found) {
-            check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR, "The technology %s was specified.",
-                         t.text.c_str());
+            check_report(Rule::TechnologySpecified, KO4DR_NO_ERROR, t.attr,
+                         "The technology %s was specified.", t.text.c_str());
         } else {
-            check_problem(KO4DR_SYNTAX_ERROR,
-                          "The technology attribute at %s:%d should only have one string value; "
-                          "No string value was  detected!",
-                          t.at.file, t.at.line);
+            /* "was  detected" with two blanks is the specified text. */
+            check_report(Rule::TechnologyNoString, KO4DR_SYNTAX_ERROR, t.attr,
+                         "The technology attribute at %s:%d should only have one string value; "
+                         "No string value was  detected!",
+                         t.at.file, t.at.line);
         }
         return t;
     }
-    check_problem(KO4DR_SYNTAX_ERROR,
-                  "The technology attribute specified at %s:%d is a simple attribute and should "
-                  "be a complex attribute!",
-                  t.at.file, t.at.line);
+    check_report(Rule::TechnologySimple, KO4DR_SYNTAX_ERROR, t.attr,
+                 "The technology attribute specified at %s:%d is a simple attribute and should "
+                 "be a complex attribute!",
+                 t.at.file, t.at.line);
     ko4drErrorT err;
     switch (simple_value_type(t.attr)) {
     case KO4DR_STRING: {
@@ -97,9 +98,9 @@ Setting library_technology(ko4drGroupIdT library)
     case KO4DR_INT32:
     case KO4DR_FLOAT32:
     case KO4DR_EXPR:
-        check_problem(KO4DR_SYNTAX_ERROR,
-                      "Not only is the technology attribute type wrong, so is the value type! It "
-                      "should be a string, but there's a value of some other type here!");
+        check_report(Rule::TechnologyValueType, KO4DR_SYNTAX_ERROR, t.attr,
+                     "Not only is the technology attribute type wrong, so is the value type! It "
+                     "should be a string, but there's a value of some other type here!");
         break;
     default: break;
     }
@@ -112,7 +113,7 @@ Setting library_delay_model(ko4drGroupIdT library)
     Setting d;
     d.attr = find_attr(library, "delay_model");
     if (is_null(d.attr)) {
-        check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR,
+        check_report(Rule::DelayModelMissing, KO4DR_NO_ERROR, library,
                      "No delay_model attribute specified in the library; the delay_model "
                      "'generic_cmos' is assumed.");
         d.text = "generic_cmos";
@@ -120,10 +121,9 @@ Setting library_delay_model(ko4drGroupIdT library)
     }
     d.at = where(d.attr);
     if (is_complex(d.attr)) {
-        check_report(KO4DR_SEVERITY_WARNING, KO4DR_NO_ERROR,
+        check_report(Rule::DelayModelComplex, KO4DR_NO_ERROR, d.attr,
                      "The delay_model attribute was not a simple attribute. Ignoring the "
                      "specification. 'generic_cmos' will be assumed.");
-        check_count();
         d.text = "generic_cmos";
         return d;
     }
@@ -133,14 +133,14 @@ Setting library_delay_model(ko4drGroupIdT library)
     const char *text = simple_string_value(d.attr);
     if (text) {
         d.text = text;
-        check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR, "delay_model specified was %s.", text);
+        check_report(Rule::DelayModelSpecified, KO4DR_NO_ERROR, d.attr,
+                     "delay_model specified was %s.", text);
         return d;
     }
-    check_report(KO4DR_SEVERITY_WARNING, KO4DR_NO_ERROR,
+    check_report(Rule::DelayModelNotString, KO4DR_NO_ERROR, d.attr,
                  "The delay_model attribute at %s:%d was not a simple attribute of string type. "
                  "'generic_cmos' will be assumed.",
                  d.at.file, d.at.line);
-    check_count();
     d.text = "generic_cmos";
     return d;
 }
@@ -172,6 +172,7 @@ void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_const
         break;
     case SYNTAX_GNAME_TWO:
         if (n != 2)
+            /* "nams" is the specified text */
             format = "%s:%d, The %s group in this context should have 2 nams, but %d name(s) "
                      "is(are) there.";
         break;
@@ -188,17 +189,18 @@ void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_const
     case SYNTAX_GNAME_ONE_OR_MORE:
         if (n == 0) {
             Where at = where(group);
-            check_problem(KO4DR_SYNTAX_ERROR,
-                          "%s:%d, The %s group in this context should have 1 or more names, but "
-                          "no names are there.",
-                          at.file, at.line, type);
+            check_report(Rule::GroupNameCount, KO4DR_SYNTAX_ERROR, group,
+                         "%s:%d, The %s group in this context should have 1 or more names, but "
+                         "no names are there.",
+                         at.file, at.line, type);
         }
         return;
     }
     if (!format)
         return;
     Where at = where(group);
-    check_problem(KO4DR_SYNTAX_ERROR, format, at.file, at.line, type, n);
+    check_report(Rule::GroupNameCount, KO4DR_SYNTAX_ERROR, group, format, at.file, at.line, type,
+                 n);
 }
 
 /* The name, allowed group types and value type of a define, and where
@@ -235,28 +237,35 @@ void check_defined_attribute(ko4drAttrIdT attr, const char *name, const char *gr
     Where at = where(attr);
     ko4drDefineIdT define = ko4drPIFindDefineByName(name, &err);
     if (is_null(define)) {
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The %s attribute is not allowed in the %s group in this context.",
-                      at.file, at.line, name, group_type);
+        check_report(Rule::AttrNotAllowed, KO4DR_SEMANTIC_ERROR, attr,
+                     "%s:%d, The %s attribute is not allowed in the %s group in this context.",
+                     at.file, at.line, name, group_type);
         return;
     }
     DefineInfo d = define_info(define);
     if (!group_list_holds(d.allowed, group_type)) {
-        check_problem(KO4DR_SYNTAX_ERROR,
-                      "%s:%d, The %s attribute was defined to be used in the %s group, not the %s "
-                      "group.",
-                      at.file, at.line, name, d.allowed, group_type);
+        Report r(Rule::DefineWrongGroup, KO4DR_SYNTAX_ERROR, attr,
+                 "%s:%d, The %s attribute was defined to be used in the %s group, not the %s "
+                 "group.",
+                 at.file, at.line, name, d.allowed, group_type);
+        r.related(define);
+        check_send(r);
     }
     if (is_complex(attr)) {
-        check_problem(KO4DR_SYNTAX_ERROR,
-                      "%s:%d, The %s attribute was defined and needs to used as a simple "
-                      "attribute.",
-                      at.file, at.line, name);
+        Report r(Rule::DefineNotSimple, KO4DR_SYNTAX_ERROR, attr,
+                 "%s:%d, The %s attribute was defined and needs to used as a simple "
+                 "attribute.",
+                 at.file, at.line, name);
+        r.related(define);
+        check_send(r);
         return;
     }
     ko4drValueTypeT v = simple_value_type(attr);
     auto mismatch = [&](const char *format) {
-        check_problem(KO4DR_SYNTAX_ERROR, format, at.file, at.line, name, d.at.line, d.at.file);
+        Report r(Rule::DefineValueType, KO4DR_SYNTAX_ERROR, attr, format, at.file, at.line, name,
+                 d.at.line, d.at.file);
+        r.related(define);
+        check_send(r);
     };
     /* The loose readings the accepted entries may ask for: a word or
      * number written without quotes as the text of a string, a quoted
@@ -291,9 +300,9 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     Where at = where(sub);
     ko4drDefineIdT define = ko4drPIFindDefineByName(sub_type, &err);
     if (is_null(define)) {
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The %s group is not allowed in the %s group in this context.",
-                      at.file, at.line, sub_type, group_type);
+        check_report(Rule::GroupNotAllowed, KO4DR_SEMANTIC_ERROR, sub,
+                     "%s:%d, The %s group is not allowed in the %s group in this context.",
+                     at.file, at.line, sub_type, group_type);
         return;
     }
     DefineInfo d = define_info(define);
@@ -302,20 +311,22 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     if (group_define) {
         const char *first = group_first_name(sub);
         if (!first || !*first) {
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, The %s group (a user defined group) should have a name "
-                          "associated with it .",
-                          at.file, at.line, sub_type);
+            check_report(Rule::UserGroupNoName, KO4DR_SEMANTIC_ERROR, sub,
+                         "%s:%d, The %s group (a user defined group) should have a name "
+                         "associated with it .",
+                         at.file, at.line, sub_type);
         }
     }
     if (allowed_here || !group_define) {
         check_group_syntax(sub, nullptr);
         return;
     }
-    check_problem(KO4DR_SEMANTIC_ERROR,
-                  "%s:%d, The %s group is allowed in the %s group, but not allowed in the %s "
-                  "group in this case.",
-                  at.file, at.line, sub_type, d.allowed, group_type);
+    Report r(Rule::UserGroupWrongParent, KO4DR_SEMANTIC_ERROR, sub,
+             "%s:%d, The %s group is allowed in the %s group, but not allowed in the %s "
+             "group in this case.",
+             at.file, at.line, sub_type, d.allowed, group_type);
+    r.related(define);
+    check_send(r);
 }
 
 } // namespace
@@ -368,7 +379,7 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     check_start();
     const char *type = group_handle_live(library) ? ko4drGroupGetGroupType(library, &err) : nullptr;
     if (!type || std::strcmp(type, "library") != 0) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+        check_report(Rule::TopNotLibrary, KO4DR_SYNTAX_ERROR, library,
                      "The top level group is not of type 'library'! This error is so foul, so "
                      "heinous, so serious, \nso major, so fatal, that syntax/semantic checking is "
                      "terminating!");
@@ -376,13 +387,17 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     }
     Setting technology = library_technology(library);
     Setting delay_model = library_delay_model(library);
+    check_facts.technology = technology.text;
+    check_facts.delay_model = delay_model.text;
     if (!is_null(technology.attr) && !is_null(delay_model.attr) && technology.at.line > 0 &&
         delay_model.at.line > 0 && delay_model.at.line < technology.at.line) {
-        check_problem(KO4DR_SYNTAX_ERROR,
-                      "The delay_model should be declared after the technology, but is not. Check "
-                      "lines %s:%d and %s:%d.",
-                      technology.at.file, technology.at.line, delay_model.at.file,
-                      delay_model.at.line);
+        Report r(Rule::DelayModelOrder, KO4DR_SYNTAX_ERROR, delay_model.attr,
+                 "The delay_model should be declared after the technology, but is not. Check "
+                 "lines %s:%d and %s:%d.",
+                 technology.at.file, technology.at.line, delay_model.at.file,
+                 delay_model.at.line);
+        r.related(technology.attr);
+        check_send(r);
     }
 
     const dravsynt_technology *tables =
@@ -390,18 +405,19 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     if (!tables)
         tables = technology_named(technology.text);
     if (!tables) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR,
+        check_report(Rule::NoSyntaxTables, KO4DR_SYNTAX_ERROR, library,
                      "I cannot check the syntax of this particular technology/delay_model "
                      "combination!");
-        check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR,
-                     " Here is a list of technologies/delay_models I can handle:");
+        Report list(Rule::SyntaxTablesAvailable, KO4DR_NO_ERROR, library,
+                    " Here is a list of technologies/delay_models I can handle:");
         for (int i = 0; i < dravsynt_tech_num; i++)
-            check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR, "  %s",
-                         dravsynt_techs[i].name ? dravsynt_techs[i].name : "");
+            list.more("  %s", dravsynt_techs[i].name ? dravsynt_techs[i].name : "");
+        check_send(list);
         return KO4DR_SYNTAX_ERROR;
     }
-    check_report(KO4DR_SEVERITY_NOTE, KO4DR_NO_ERROR, "Using the %s syntax tables...",
-                 tables->name);
+    check_facts.tables = tables->name ? tables->name : "";
+    check_report(Rule::SyntaxTablesChosen, KO4DR_NO_ERROR, library,
+                 "Using the %s syntax tables...", tables->name);
     check_group_syntax(library, tables->lib);
     return check_error_count > 0 ? KO4DR_SYNTAX_ERROR : KO4DR_NO_ERROR;
 }

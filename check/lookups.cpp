@@ -91,7 +91,7 @@ ko4drGroupIdT get_containing_group(ko4drGroupIdT group, const char *type)
 {
     int32_t wanted = type ? group_number(type) : 0;
     if (wanted == 0) {
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_INTERNAL_SYSTEM_ERROR,
+        check_report(Rule::InternalBadType, KO4DR_INTERNAL_SYSTEM_ERROR, group,
                      "BAD type (%s) handed to get_containing_group!", type ? type : "");
         return kNullHandle;
     }

@@ -92,13 +92,13 @@ void check_direction_conflicts(ko4drGroupIdT group)
             direction_line = where(direction).line;
         }
         Where at = where(pin_direction);
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The group '%s' has the direction attribute (line %d) '%s', but",
-                     at.file, at.line, name, direction_line, text);
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "                  the pin '%s' has the conflicting direction attribute "
-                      "'%s'.",
-                      text_or_empty(group_first_name(pin)), pin_text);
+        Report r(Rule::DirectionConflict, KO4DR_SEMANTIC_ERROR, pin_direction,
+                 "%s:%d, The group '%s' has the direction attribute (line %d) '%s', but", at.file,
+                 at.line, name, direction_line, text);
+        r.more("                  the pin '%s' has the conflicting direction attribute '%s'.",
+               text_or_empty(group_first_name(pin)), pin_text);
+        r.related(direction);
+        check_send(r);
         return true;
     });
 }
@@ -124,7 +124,8 @@ void check_driver_types(ko4drGroupIdT pin)
     Where at = where(driver_type);
     for (const ForbiddenPair &pair : kForbiddenPairs) {
         if (has[pair.first] && has[pair.second]) {
-            check_problem(KO4DR_SEMANTIC_ERROR, pair.format, at.file, at.line);
+            check_report(Rule::DriverTypePair, KO4DR_SEMANTIC_ERROR, driver_type, pair.format,
+                         at.file, at.line);
         }
     }
     if (!has[kOpenSource] && !has[kOpenDrain])
@@ -134,13 +135,15 @@ void check_driver_types(ko4drGroupIdT pin)
     if (!direction_text || std::strcmp(direction_text, "input") != 0)
         return;
     Where dir_at = where(direction);
-    check_problem(KO4DR_SEMANTIC_ERROR,
-                  has[kOpenSource]
+    Report r(Rule::DriverTypeInputPin, KO4DR_SEMANTIC_ERROR, direction,
+             has[kOpenSource]
                       ? "%s:%d, The 'open_source' driver_type (line %d) cannot be specified on an "
                         "input pin"
                       : "%s:%d, The 'open_drain' driver_type (line %d) cannot be specified on an "
                         "input pin",
-                  dir_at.file, dir_at.line, at.line);
+             dir_at.file, dir_at.line, at.line);
+    r.related(driver_type);
+    check_send(r);
 }
 
 /* When a cell's interface_timing is true, reports each direct ff sub-group
@@ -159,8 +162,10 @@ void check_interface_timing(ko4drGroupIdT cell)
     for_each_subgroup(cell, [&](ko4drGroupIdT sub) {
         int32_t type = type_number(sub);
         Where at;
+        ko4drObjectIdT object; /* what the report is about */
         const char *second;
         if (type == ff_type) {
+            object = sub;
             at = where(sub);
             second = "                  -- The ff group should not be specified when "
                      "interface_timing is true.";
@@ -168,17 +173,20 @@ void check_interface_timing(ko4drGroupIdT cell)
             ko4drAttrIdT function = find_attr(sub, "function");
             if (is_null(function))
                 return true;
+            object = function;
             at = where(function);
             second = "                  -- pin groups should not have the function attribute "
                      "specified when interface_timing is true.";
         } else {
             return true;
         }
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "%s:%d, The cell '%s' has the interface_timing attribute (line %d), but is "
-                     "not a black box.",
-                     at.file, at.line, name, line);
-        check_problem(KO4DR_SEMANTIC_ERROR, "%s", second);
+        Report r(Rule::InterfaceTimingBlackBox, KO4DR_SEMANTIC_ERROR, object,
+                 "%s:%d, The cell '%s' has the interface_timing attribute (line %d), but is "
+                 "not a black box.",
+                 at.file, at.line, name, line);
+        r.more("%s", second);
+        r.related(interface_timing);
+        check_send(r);
         return true;
     });
 }

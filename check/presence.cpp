@@ -35,20 +35,21 @@ struct TimingRule {
     Table first;
     Table second;
     bool with_second;
+    Rule rule;
     const char *format;
 };
 
 const TimingRule kTimingRules[] = {
-    {kCellRise, kFallPropagation, true,
+    {kCellRise, kFallPropagation, true, Rule::TimingDelayAndPropagation,
      "%s:%d and %s:%d: It is illegal to specify both cell_rise and fall_propagation in the same "
      "timing group."},
-    {kCellFall, kRisePropagation, true,
+    {kCellFall, kRisePropagation, true, Rule::TimingDelayAndPropagation,
      "%s:%d and %s:%d: It is illegal to specify both cell_fall and rise_propagation in the same "
      "timing group."},
-    {kCellRise, kRiseTransition, false,
+    {kCellRise, kRiseTransition, false, Rule::TimingDelayWithoutTransition,
      "%s:%d: It is illegal to specify cell_rise without a rise_transition in the same timing "
      "group."},
-    {kCellFall, kFallTransition, false,
+    {kCellFall, kFallTransition, false, Rule::TimingDelayWithoutTransition,
      "%s:%d: It is illegal to specify cell_fall without a fall_transition in the same timing "
      "group."},
 };
@@ -85,37 +86,38 @@ const NeedsLevelShifter kNeedsLevelShifter[kLevelShifterAttrCount] = {
  * report (located at retention_pin, then at the attribute). */
 struct RetentionCompanion {
     const char *attr;
-    ko4drSeverityT severity;
+    Rule rule;
     ko4drErrorT code;
     const char *format;
 };
 
 const RetentionCompanion kRetentionCompanions[] = {
-    {"power_gating_pin", KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
+    {"power_gating_pin", Rule::RetentionPowerGatingPin, KO4DR_SEMANTIC_ERROR,
      "%s:%d, and %s:%d -- retention_pin and power_gating_pin attributes are not allowed in the "
      "same pin."},
     /* a warning, but counted like an error */
-    {"map_to_logic", KO4DR_SEVERITY_WARNING, KO4DR_NO_ERROR,
+    {"map_to_logic", Rule::RetentionMapToLogic, KO4DR_NO_ERROR,
      "%s:%d, and %s:%d -- when retention_pin and map_to_logic attributes are spec'd on the same "
      "pin, the retention_pin's definition will have precedence."},
 };
 
-/* Reports one problem located at one object and counts it. */
-void report_at(const char *format, ko4drObjectIdT object)
+/* Reports one problem of rule located at one object. */
+void report_at(Rule rule, const char *format, ko4drObjectIdT object)
 {
     Where at = where(object);
-    check_problem(KO4DR_SEMANTIC_ERROR, format, at.file, at.line);
+    check_report(rule, KO4DR_SEMANTIC_ERROR, object, format, at.file, at.line);
 }
 
-/* Reports one problem located at two objects with the given severity and
- * code, and counts it. */
-void report_at_two(ko4drSeverityT severity, ko4drErrorT code, const char *format,
-                   ko4drObjectIdT first, ko4drObjectIdT second)
+/* Reports one problem of rule located at two objects, the second named as
+ * the related place. */
+void report_at_two(Rule rule, ko4drErrorT code, const char *format, ko4drObjectIdT first,
+                   ko4drObjectIdT second)
 {
     Where a = where(first);
     Where b = where(second);
-    check_report(severity, code, format, a.file, a.line, b.file, b.line);
-    check_count();
+    Report r(rule, code, first, format, a.file, a.line, b.file, b.line);
+    r.related(second);
+    check_send(r);
 }
 
 } // namespace
@@ -142,10 +144,10 @@ void check_timing_tables(ko4drGroupIdT timing)
         if (!count[rule.first] || (count[rule.second] > 0) != rule.with_second)
             continue;
         if (rule.with_second)
-            report_at_two(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, rule.format, last[rule.first],
+            report_at_two(rule.rule, KO4DR_SEMANTIC_ERROR, rule.format, last[rule.first],
                           last[rule.second]);
         else
-            report_at(rule.format, last[rule.first]);
+            report_at(rule.rule, rule.format, last[rule.first]);
     }
 }
 
@@ -162,10 +164,10 @@ void check_clear_preset(ko4drGroupIdT group)
     ko4drErrorT err;
     const char *type = ko4drGroupGetGroupType(group, &err);
     Where at = where(group);
-    check_problem(KO4DR_SEMANTIC_ERROR,
-                  "%s:%d, Group %s, with both 'clear', and 'preset' attributes,\nrequires "
-                  "'clear_preset_var1' and/or 'clear_preset_var2' attributes.",
-                  at.file, at.line, type ? type : "");
+    check_report(Rule::ClearPresetVar, KO4DR_SEMANTIC_ERROR, group,
+                 "%s:%d, Group %s, with both 'clear', and 'preset' attributes,\nrequires "
+                 "'clear_preset_var1' and/or 'clear_preset_var2' attributes.",
+                 at.file, at.line, type ? type : "");
 }
 
 /* Reports each level-shifter attribute of a cell that has no
@@ -179,12 +181,13 @@ void check_level_shifter(ko4drGroupIdT cell)
     for (int i = 0; i < kLevelShifterAttrCount; i++) {
         found[i] = find_attr(cell, kNeedsLevelShifter[i].attr);
         if (!has_level_shifter && !is_null(found[i]))
-            report_at(kNeedsLevelShifter[i].format, found[i]);
+            report_at(Rule::LevelShifterAttr, kNeedsLevelShifter[i].format, found[i]);
     }
     ko4drAttrIdT input = found[kInputVoltageRange];
     ko4drAttrIdT output = found[kOutputVoltageRange];
     if (is_null(input) != is_null(output))
-        report_at("%s:%d, output_voltage_range and input_voltage_range must both be defined in a "
+        report_at(Rule::LevelShifterRanges,
+                  "%s:%d, output_voltage_range and input_voltage_range must both be defined in a "
                   "cell.",
                   is_null(input) ? output : input);
 }
@@ -199,7 +202,7 @@ void check_retention_cell(ko4drGroupIdT cell)
     ko4drAttrIdT power_gating = find_attr(cell, "power_gating_cell");
     if (is_null(power_gating))
         return;
-    report_at_two(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
+    report_at_two(Rule::RetentionPowerGatingCell, KO4DR_SEMANTIC_ERROR,
                   "%s:%d, and %s:%d -- retention_cell and power_gating_cell attributes are not "
                   "allowed in the same cell.",
                   retention, power_gating);
@@ -219,23 +222,25 @@ void check_retention_pin(ko4drGroupIdT pin)
     for (const RetentionCompanion &row : kRetentionCompanions) {
         ko4drAttrIdT other = find_attr(pin, row.attr);
         if (!is_null(other))
-            report_at_two(row.severity, row.code, row.format, retention, other);
+            report_at_two(row.rule, row.code, row.format, retention, other);
     }
     ko4drAttrIdT direction = find_attr(pin, "direction");
     if (is_null(direction))
         return;
     if (is_complex(direction)) {
-        report_at("%s:%d, The pin direction attribute is NOT a simple attribute?", direction);
+        report_at(Rule::RetentionPinDirection,
+                  "%s:%d, The pin direction attribute is NOT a simple attribute?", direction);
         return;
     }
     if (simple_value_type(direction) != KO4DR_STRING) {
-        report_at("%s:%d, The pin direction attribute is NOT a string?", direction);
+        report_at(Rule::RetentionPinDirection, "%s:%d, The pin direction attribute is NOT a string?",
+                  direction);
         return;
     }
     ko4drErrorT err;
     const char *text = ko4drSimpleAttrGetStringValue(direction, &err);
     if (text && *text && strcasecmp(text, "output") == 0)
-        report_at_two(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
+        report_at_two(Rule::RetentionPinDirection, KO4DR_SEMANTIC_ERROR,
                       "%s:%d, and %s:%d -- retention_pin cannot be defined on an output pin.",
                       retention, direction);
 }

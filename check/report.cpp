@@ -1,10 +1,7 @@
-/* The check state and the report routine shared by every checker rule.
- * Reports are formatted into one reused buffer and handed to the handler
- * that was installed when the check started. */
+/* The check state and the delivery of every checker report. */
 #include "report.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "view.h"
 
@@ -13,58 +10,29 @@ namespace dravik {
 int32_t check_error_count = 0;
 ko4drMessageHandlerT check_message_handler = nullptr;
 std::string check_message_buffer;
+CheckFacts check_facts;
 
 void check_start()
 {
     ko4drErrorT err;
     check_error_count = 0;
+    check_facts = CheckFacts();
     check_message_handler = ko4drPIGetMessageHandler(&err);
 }
 
-namespace {
-
-/* check_report with its arguments in a va_list. */
-void report_args(ko4drSeverityT severity, ko4drErrorT code, const char *fmt, va_list args)
+void check_send(Report &report)
 {
-    /* Ordinary texts fit the first attempt; a longer one (a very long name
-     * quoted into it) is formatted again into a buffer grown to fit. */
-    if (check_message_buffer.size() < 8000)
-        check_message_buffer.resize(8000);
-    va_list again;
-    va_copy(again, args);
-    int n = std::vsnprintf(check_message_buffer.data(), check_message_buffer.size() + 1, fmt, args);
-    if (n < 0) {
-        check_message_buffer.clear();
-        n = 0;
-    } else if ((size_t)n > check_message_buffer.size()) {
-        check_message_buffer.resize((size_t)n);
-        std::vsnprintf(check_message_buffer.data(), (size_t)n + 1, fmt, again);
-    }
-    va_end(again);
-    if (!check_message_handler)
-        return;
-    ko4drErrorT scratch = KO4DR_NO_ERROR;
-    check_message_handler(severity, code, check_message_buffer.c_str(), &scratch);
-    check_message_buffer[0] = '\0';
+    if (report.send(check_message_handler, &check_message_buffer))
+        check_error_count++;
 }
 
-} // namespace
-
-void check_report(ko4drSeverityT severity, ko4drErrorT code, const char *fmt, ...)
+void check_report(Rule rule, ko4drErrorT code, ko4drObjectIdT object, const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    report_args(severity, code, fmt, args);
+    Report r = Report::formatted(rule, code, object, fmt, args);
     va_end(args);
-}
-
-void check_problem(ko4drErrorT code, const char *fmt, ...)
-{
-    va_list args;
-    va_start(args, fmt);
-    report_args(KO4DR_SEVERITY_ERROR, code, fmt, args);
-    va_end(args);
-    check_count();
+    check_send(r);
 }
 
 Where where(ko4drObjectIdT object)
@@ -74,3 +42,13 @@ Where where(ko4drObjectIdT object)
 }
 
 } // namespace dravik
+
+using namespace dravik;
+
+/* What the last check found out: the technology, delay model and syntax
+ * tables it took, and the problems it counted. */
+extern "C" dravik_check_summary dravik_last_check_summary(void)
+{
+    return {check_facts.technology.c_str(), check_facts.delay_model.c_str(),
+            check_facts.tables.c_str(), check_error_count};
+}

@@ -1,7 +1,7 @@
 /* The check state shared by the syntax and semantic checkers, and the one
- * routine through which every checker message leaves: a severity, a code and
- * a printf-style text handed to the message handler in force when the check
- * started. Internal to the library. */
+ * way a checker report leaves: a Report (api/reports.h) of a rule, handed
+ * to the message handler in force when the check started (or to the report
+ * sink) and counted when its rule counts. Internal to the library. */
 #ifndef DRAVIK_CHECK_REPORT_H
 #define DRAVIK_CHECK_REPORT_H
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ko4dr_dravik.h"
+#include "reports.h"
 
 namespace dravik {
 
@@ -16,26 +17,28 @@ namespace dravik {
 extern int32_t check_error_count;
 /* The handler fetched when the current check started. */
 extern ko4drMessageHandlerT check_message_handler;
-/* Where each report text is formatted just before the handler gets it.
- * It grows to fit, so long names and values are never cut. */
+/* Where each report text is handed to the handler from. It grows to fit,
+ * so long names and values are never cut. */
 extern std::string check_message_buffer;
 
-/* Starts a check: the count goes to 0 and the current message handler is
- * taken as check_message_handler. */
+/* What the current (or last) check found out about the library, for
+ * dravik_last_check_summary. */
+struct CheckFacts {
+    std::string technology, delay_model, tables;
+};
+extern CheckFacts check_facts;
+
+/* Starts a check: the count goes to 0, the facts are forgotten and the
+ * current message handler is taken as check_message_handler. */
 void check_start();
 
-/* Formats fmt into check_message_buffer and hands it to
- * check_message_handler (if any) with severity and code and a scratch error
- * variable. Counts nothing. */
-void check_report(ko4drSeverityT severity, ko4drErrorT code, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+/* Delivers a report of the check and counts it when its rule counts. */
+void check_send(Report &report);
 
-/* Counts one problem; called once after the last report of a problem. */
-inline void check_count() { check_error_count++; }
-
-/* A problem told in one report of severity error: check_report, then
- * check_count. */
-void check_problem(ko4drErrorT code, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+/* A report of one line: a Report of rule about object, formatted from fmt,
+ * delivered with check_send. */
+void check_report(Rule rule, ko4drErrorT code, ko4drObjectIdT object, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
 
 /* File name and line of an object, as "%s:%d" prefixes print them: an
  * object without a file name (one built through the interface) gives "". */
@@ -52,6 +55,7 @@ public:
     explicit Place(ko4drObjectIdT object) : object_(object) {}
     const char *file() const { return get().file; }
     int line() const { return get().line; }
+    ko4drObjectIdT object() const { return object_; }
 
 private:
     const Where &get() const

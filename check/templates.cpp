@@ -7,6 +7,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include <optional>
+
 #include "lookups.h"
 #include "numbers.h"
 #include "records.h"
@@ -43,16 +45,16 @@ struct Reference {
     const char *name;
 };
 
-/* Reports the first line of a problem about reference r: fmt takes the
+/* A report of rule about reference r whose first line fmt takes the
  * table's file and line, its group type and the template name. The
  * location and type are read only here, so a passing table costs nothing
  * for them. */
-void report_lead(const Reference &r, ko4drErrorT code, const char *fmt)
+Report lead(const Reference &r, Rule rule, ko4drErrorT code, const char *fmt)
 {
     ko4drErrorT err;
     Where at = where(r.table);
     const char *type = ko4drGroupGetGroupType(r.table, &err);
-    check_report(KO4DR_SEVERITY_ERROR, code, fmt, at.file, at.line, type ? type : "", r.name);
+    return Report(rule, code, r.table, fmt, at.file, at.line, type ? type : "", r.name);
 }
 
 /* The line stored with an object; 0 for one built through the interface. */
@@ -62,13 +64,12 @@ int line_of(ko4drObjectIdT object)
     return ko4drObjectGetLineNo(object, &err);
 }
 
-/* The "no values attribute" problem, told in two reports and counted. */
+/* The "no values attribute" problem, told in two lines. */
 void report_no_values(const Reference &r, ko4drErrorT code)
 {
-    report_lead(r, code, "%s:%d, %s references template %s, but");
-    check_report(KO4DR_SEVERITY_ERROR, code,
-                 "                  the group does not have a values attribute.");
-    check_count();
+    Report rep = lead(r, Rule::TableNoValues, code, "%s:%d, %s references template %s, but");
+    rep.more("                  the group does not have a values attribute.");
+    check_send(rep);
 }
 
 /* The first value of an index attribute, when it is a string: true and
@@ -90,10 +91,11 @@ bool index_numbers(const Reference &r, const TemplateKinds &kinds, ko4drAttrIdT 
         *count = count_numbers_in_text(v.s);
         return true;
     }
-    report_lead(r, kinds.index_not_string, "%s:%d, %s references template %s, but");
-    check_report(KO4DR_SEVERITY_ERROR, kinds.index_not_string, kNotString[axis - 1],
-                 line_of(index));
-    check_count();
+    Report rep = lead(r, Rule::TableIndexNotString, kinds.index_not_string,
+                      "%s:%d, %s references template %s, but");
+    rep.more(kNotString[axis - 1], line_of(index));
+    rep.related(index);
+    check_send(rep);
     return false;
 }
 
@@ -108,7 +110,7 @@ void check_scalar_table(const Reference &r)
     }
     int32_t count = count_complex_values(values);
     Value first = first_complex_value(values);
-    const char *lead = "%s:%d, %s references template %s, so";
+    const char *head = "%s:%d, %s references template %s, so";
     const char *why;
     if (first.type == KO4DR_UNDEFINED_VALUETYPE) {
         why = "                  the values attribute should have one string specified\n"
@@ -116,25 +118,27 @@ void check_scalar_table(const Reference &r)
     } else if (first.type == KO4DR_STRING) {
         if (count == 1 && count_numbers_in_text(first.s) == 1)
             return;
-        lead = "%s:%d, %s references template %s, but";
+        head = "%s:%d, %s references template %s, but";
         why = "                  the values attribute has more than one value or string specified.";
     } else {
         why = "                  the values attribute should have one string specified\n"
               "                  with a number in it, but what is there is not a string.";
     }
-    report_lead(r, KO4DR_SEMANTIC_ERROR, lead);
-    check_problem(KO4DR_SEMANTIC_ERROR, "%s", why);
+    Report rep = lead(r, Rule::TableScalarValues, KO4DR_SEMANTIC_ERROR, head);
+    rep.more("%s", why);
+    rep.related(values);
+    check_send(rep);
 }
 
-/* The first two lines of a problem with the rows of a two- or three-axis
+/* A report of rule whose first two lines tell of a two- or three-axis
  * table that should have `rows` strings of `per_row` numbers. */
-void report_row_lead(const Reference &r, int64_t rows, int32_t per_row)
+Report row_lead(const Reference &r, Rule rule, int64_t rows, int32_t per_row)
 {
-    report_lead(r, KO4DR_SEMANTIC_ERROR, "%s:%d, %s references template %s,");
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "                  which says there should be %lld strings, each with %d numbers "
-                 "in it in the values table,",
-                 (long long)rows, per_row);
+    Report rep = lead(r, rule, KO4DR_SEMANTIC_ERROR, "%s:%d, %s references template %s,");
+    rep.more("                  which says there should be %lld strings, each with %d numbers "
+             "in it in the values table,",
+             (long long)rows, per_row);
+    return rep;
 }
 
 /* A table of two or three axes (index[0] .. index[axes - 1] all exist):
@@ -168,12 +172,11 @@ void check_row_table(const Reference &r, const TemplateKinds &kinds, const ko4dr
             return true;
         });
     if (count != rows) {
-        report_row_lead(r, rows, per_row);
-        check_report(
-            KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-            "                  but the group's values attribute (line %d) has %lld strings.",
-            line_of(values), (long long)count);
-        check_count();
+        Report rep = row_lead(r, Rule::TableRowCount, rows, per_row);
+        rep.more("                  but the group's values attribute (line %d) has %lld strings.",
+                 line_of(values), (long long)count);
+        rep.related(values);
+        check_send(rep);
         return;
     }
     if (bad == 0)
@@ -181,17 +184,19 @@ void check_row_table(const Reference &r, const TemplateKinds &kinds, const ko4dr
     int line = line_of(values);
     for_each_value(values, [&](const Value &v, int32_t number) {
         if (v.type != KO4DR_STRING) {
-            report_row_lead(r, rows, per_row);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "                  but in the group's values attribute (ending at line "
-                          "%d) value #%d is not a string.",
-                          line, number);
+            Report rep = row_lead(r, Rule::TableRowNotString, rows, per_row);
+            rep.more("                  but in the group's values attribute (ending at line "
+                     "%d) value #%d is not a string.",
+                     line, number);
+            rep.related(values);
+            check_send(rep);
         } else if (int32_t c = count_numbers_in_text(v.s); c != per_row) {
-            report_row_lead(r, rows, per_row);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "                  but in the group's values attribute (ending at line "
-                          "%d) value #%d has %d numbers.",
-                          line, number, c);
+            Report rep = row_lead(r, Rule::TableRowLength, rows, per_row);
+            rep.more("                  but in the group's values attribute (ending at line "
+                     "%d) value #%d has %d numbers.",
+                     line, number, c);
+            rep.related(values);
+            check_send(rep);
         }
         return true;
     });
@@ -207,10 +212,11 @@ void check_single_row_table(const Reference &r, const TemplateKinds &kinds, ko4d
         return;
     }
     if (count_complex_values(values) != 1) {
-        report_lead(r, KO4DR_SEMANTIC_ERROR,
-                    "%s:%d, %s references template %s, and only index_1 is defined, but");
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "                  the group has more than one value item....");
+        Report rep = lead(r, Rule::TableOneRowExpected, KO4DR_SEMANTIC_ERROR,
+                          "%s:%d, %s references template %s, and only index_1 is defined, but");
+        rep.more("                  the group has more than one value item....");
+        rep.related(values);
+        check_send(rep);
         return;
     }
     int32_t n1;
@@ -220,23 +226,21 @@ void check_single_row_table(const Reference &r, const TemplateKinds &kinds, ko4d
     int32_t c = v.type == KO4DR_STRING ? count_numbers_in_text(v.s) : 0;
     if (v.type == KO4DR_STRING && c == n1)
         return;
-    report_lead(r, KO4DR_SEMANTIC_ERROR, "%s:%d, %s references template %s,");
-    check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                 "                  which says there should be 1 string, with %d numbers in it in "
-                 "the values table,",
-                 n1);
+    Report rep = lead(r, v.type != KO4DR_STRING ? Rule::TableRowNotString : Rule::TableRowLength,
+                      KO4DR_SEMANTIC_ERROR, "%s:%d, %s references template %s,");
+    rep.more("                  which says there should be 1 string, with %d numbers in it in "
+             "the values table,",
+             n1);
     if (v.type != KO4DR_STRING)
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-                     "                  but in the group's values attribute (ending at line %d) is "
-                     "not a string.",
-                     line_of(values));
+        rep.more("                  but in the group's values attribute (ending at line %d) is "
+                 "not a string.",
+                 line_of(values));
     else
-        check_report(
-            KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
-            "                  but in the group's values attribute (ending at line %d) has "
-            "%d numbers.",
-            line_of(values), c);
-    check_count();
+        rep.more("                  but in the group's values attribute (ending at line %d) has "
+                 "%d numbers.",
+                 line_of(values), c);
+    rep.related(values);
+    check_send(rep);
 }
 
 const char *const kIndexNames[] = {"index_1", "index_2", "index_3"};
@@ -292,10 +296,10 @@ void check_template_reference(ko4drGroupIdT table, const TemplateKinds &kinds)
     if (is_null(tmpl)) {
         if (in_library && !is_null(find_group(library, name, kinds.accepted)))
             return;
-        report_lead(
-            r, kinds.not_found,
+        Report rep = lead(
+            r, Rule::TableTemplateMissing, kinds.not_found,
             "%s:%d, %s's reference to template %s: the referenced group could not be found");
-        check_count();
+        check_send(rep);
         return;
     }
 
@@ -314,21 +318,23 @@ void check_template_reference(ko4drGroupIdT table, const TemplateKinds &kinds)
     else if (has[0])
         check_single_row_table(r, kinds, index[0], own.values);
     else if (has[1]) {
-        report_lead(r, KO4DR_SEMANTIC_ERROR,
-                    "%s:%d, %s references template %s, and index_2 was defined, but index_1 could "
-                    "not be found");
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "                 in the group or the template (line %d).", line_of(tmpl));
+        Report rep = lead(r, Rule::TableIndex1Missing, KO4DR_SEMANTIC_ERROR,
+                          "%s:%d, %s references template %s, and index_2 was defined, but "
+                          "index_1 could not be found");
+        rep.more("                 in the group or the template (line %d).", line_of(tmpl));
+        rep.related(tmpl);
+        check_send(rep);
     }
 }
 
 /* ---- Breakpoints of lu_table_template groups --------------------------- */
 
-/* Reports, as notes that count nothing, every group below group (depth
- * first, in list order) that carries the template name among its names;
- * lu_table_template groups are neither listed nor entered. *listed is the
- * number listed so far in this listing: the header goes before the first. */
-void list_template_references(ko4drGroupIdT group, const char *name, int32_t *listed)
+/* Lists, as the continuation lines of one note that counts nothing, every
+ * group below group (depth first, in list order) that carries the name of
+ * the template tmpl among its names; lu_table_template groups are neither
+ * listed nor entered. The note is made at the first group found. */
+void list_template_references(ko4drGroupIdT group, const char *name, ko4drGroupIdT tmpl,
+                              std::optional<Report> &list)
 {
     static const int32_t kTemplateNumber = group_number("lu_table_template");
     ko4drErrorT err;
@@ -342,16 +348,14 @@ void list_template_references(ko4drGroupIdT group, const char *name, int32_t *li
             names_it = std::strcmp(n, name) == 0;
         ko4drIterQuit(names, &err);
         if (names_it) {
-            if (*listed == 0)
-                check_report(KO4DR_SEVERITY_NOTE, KO4DR_SEMANTIC_ERROR,
+            if (!list)
+                list.emplace(Rule::TemplateReferences, KO4DR_SEMANTIC_ERROR, tmpl,
                              "         Here is a list of references to this invalid template:");
             Where at = where(g);
             const char *type = ko4drGroupGetGroupType(g, &err);
-            check_report(KO4DR_SEVERITY_NOTE, KO4DR_SEMANTIC_ERROR, "           %s:%d, group '%s'",
-                         at.file, at.line, type ? type : "");
-            ++*listed;
+            list->more("           %s:%d, group '%s'", at.file, at.line, type ? type : "");
         }
-        list_template_references(g, name, listed);
+        list_template_references(g, name, tmpl, list);
         return true;
     });
 }
@@ -375,7 +379,8 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
         problem = "%s:%d, The '%s' attribute is an empty string.";
     if (problem) {
         Where at = where(attr);
-        check_problem(KO4DR_SYNTAX_ERROR, problem, at.file, at.line, attr_name);
+        check_report(Rule::TemplateIndexValue, KO4DR_SYNTAX_ERROR, attr, problem, at.file,
+                     at.line, attr_name);
         return;
     }
 
@@ -389,11 +394,10 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
     for (const char *p = v.s; scan_double(p, limit, &value, &end); p = end + 1) {
         if (value < 0) {
             Where at = where(attr);
-            check_problem(
-                KO4DR_SEMANTIC_ERROR,
-                "%s:%d, The '%s' attribute contains the negative value '%g'. The template "
-                "'%s' is therefore invalid.",
-                at.file, at.line, attr_name, value, name ? name : "");
+            check_report(Rule::TemplateIndexNegative, KO4DR_SEMANTIC_ERROR, attr,
+                         "%s:%d, The '%s' attribute contains the negative value '%g'. The "
+                         "template '%s' is therefore invalid.",
+                         at.file, at.line, attr_name, value, name ? name : "");
             invalid = true;
         }
         if (end == limit)
@@ -402,9 +406,11 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
     if (!invalid || !name)
         return; /* a template without a name is named by no group */
     ko4drGroupIdT library = get_containing_group(tmpl, "library");
-    int32_t listed = 0;
+    std::optional<Report> list;
     if (!is_null(library))
-        list_template_references(library, name, &listed);
+        list_template_references(library, name, tmpl, list);
+    if (list)
+        check_send(*list);
 }
 
 /* ---- Output-current templates ------------------------------------------ */
@@ -446,10 +452,12 @@ bool nom_voltage_mismatch(ko4drGroupIdT tmpl)
         !simple_float(nom, &nom_voltage) || voltage == nom_voltage)
         return false;
     Where at = where(nom);
-    check_problem(KO4DR_SEMANTIC_ERROR,
-                  "%s:%d, The library nom_voltage (%g) doesn't match the voltage (%g) in the "
-                  "operating_conditions(%s).",
-                  at.file, at.line, nom_voltage, voltage, conditions);
+    Report r(Rule::NomVoltageMismatch, KO4DR_SEMANTIC_ERROR, nom,
+             "%s:%d, The library nom_voltage (%g) doesn't match the voltage (%g) in the "
+             "operating_conditions(%s).",
+             at.file, at.line, nom_voltage, voltage, conditions);
+    r.related(find_attr(group, "voltage"));
+    check_send(r);
     return true;
 }
 
@@ -499,14 +507,13 @@ bool check_variable(ko4drGroupIdT tmpl, const Variable &var)
                 return true;
     }
     Where at = where(tmpl);
+    const Rule rule = Rule::OutputCurrentTemplateVariable;
     if (is_complex(attr))
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, var.not_simple, at.file, at.line);
+        check_report(rule, KO4DR_SYNTAX_ERROR, tmpl, var.not_simple, at.file, at.line);
     else if (!value)
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, var.not_string, at.file, at.line);
+        check_report(rule, KO4DR_SYNTAX_ERROR, tmpl, var.not_string, at.file, at.line);
     else
-        check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR, var.wrong, at.file, at.line,
-                     value);
-    check_count();
+        check_report(rule, KO4DR_SEMANTIC_ERROR, tmpl, var.wrong, at.file, at.line, value);
     return false;
 }
 

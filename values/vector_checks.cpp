@@ -111,8 +111,9 @@ void read_vector_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
     Value v = first_complex_value(attr);
     switch (v.type) {
     case KO4DR_UNDEFINED_VALUETYPE:
-        check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'index_%d' attribute has no values.",
-                      at.file(), at.line(), number);
+        check_report(Rule::VectorIndexValue, KO4DR_SYNTAX_ERROR, attr,
+                     "%s:%d, The 'index_%d' attribute has no values.", at.file(), at.line(),
+                     number);
         break;
     case KO4DR_FLOAT32:
     case KO4DR_INT32: {
@@ -124,28 +125,30 @@ void read_vector_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
             data->dim_sizes[k] = 1;
         }
         if (value < 0)
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, The 'index_%d' attribute contains the negative value '%e'.",
-                          at.file(), at.line(), number, value);
+            check_report(Rule::VectorIndexNegative, KO4DR_SEMANTIC_ERROR, attr,
+                         "%s:%d, The 'index_%d' attribute contains the negative value '%e'.",
+                         at.file(), at.line(), number, value);
         break;
     }
     case KO4DR_STRING:
         if (!v.s || !v.s[0]) {
-            check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'index_%d' attribute is an empty string.",
-                          at.file(), at.line(), number);
+            check_report(Rule::VectorIndexValue, KO4DR_SYNTAX_ERROR, attr,
+                         "%s:%d, The 'index_%d' attribute is an empty string.", at.file(),
+                         at.line(), number);
             break;
         }
         value_data_fill_axis(data, k, v.s, [&](double x, const char *) {
             if (x < 0)
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The 'index_%d' attribute contains the negative value '%g'.",
-                              at.file(), at.line(), number, x);
+                check_report(Rule::VectorIndexNegative, KO4DR_SEMANTIC_ERROR, attr,
+                             "%s:%d, The 'index_%d' attribute contains the negative value '%g'.",
+                             at.file(), at.line(), number, x);
         });
         break;
     default:
-        check_problem(KO4DR_SYNTAX_ERROR,
-                      "%s:%d, The 'index_%d' attribute should be a string,a double or an integer.",
-                      at.file(), at.line(), number);
+        /* "string,a" without a blank is the specified text */
+        check_report(Rule::VectorIndexValue, KO4DR_SYNTAX_ERROR, attr,
+                     "%s:%d, The 'index_%d' attribute should be a string,a double or an integer.",
+                     at.file(), at.line(), number);
         break;
     }
 }
@@ -172,8 +175,8 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
             read_vector_axis(data, k, index[k]);
     if (is_null(values)) {
         Where at = where(vector);
-        check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The vector contains no 'values' attribute.",
-                      at.file, at.line);
+        check_report(Rule::VectorNoValues, KO4DR_SYNTAX_ERROR, vector,
+                     "%s:%d, The vector contains no 'values' attribute.", at.file, at.line);
         return data;
     }
     if (!is_complex(values)) {
@@ -202,37 +205,37 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
             plain = false;
             switch (problem) {
             case ValuesProblem::kNoValues:
-                check_problem(KO4DR_SYNTAX_ERROR, "%s:%d, The 'values' attribute has no values.",
-                              at.file(), at.line());
+                check_report(Rule::VectorValuesValue, KO4DR_SYNTAX_ERROR, values,
+                             "%s:%d, The 'values' attribute has no values.", at.file(), at.line());
                 break;
             case ValuesProblem::kNotString:
-                check_problem(KO4DR_SYNTAX_ERROR,
-                              "%s:%d, The 'values' attribute should be a string.", at.file(),
-                              at.line());
+                check_report(Rule::VectorValuesValue, KO4DR_SYNTAX_ERROR, values,
+                             "%s:%d, The 'values' attribute should be a string.", at.file(),
+                             at.line());
                 break;
             case ValuesProblem::kEmptyString:
-                check_problem(KO4DR_SYNTAX_ERROR,
-                              "%s:%d, The 'values' attribute is an empty string.", at.file(),
-                              at.line());
+                check_report(Rule::VectorValuesValue, KO4DR_SYNTAX_ERROR, values,
+                             "%s:%d, The 'values' attribute is an empty string.", at.file(),
+                             at.line());
                 break;
             }
         },
         [&](double x, const char *start) {
             if (rise && x < 0)
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The 'values' attribute contains the negative value '%g'.",
-                              at.file(), at.line(), x);
+                check_report(Rule::VectorSampleSign, KO4DR_SEMANTIC_ERROR, values,
+                             "%s:%d, The 'values' attribute contains the negative value '%g'.",
+                             at.file(), at.line(), x);
             if (fall && x > 0)
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The 'values' attribute contains the positive value '%g'.",
-                              at.file(), at.line(), x);
+                check_report(Rule::VectorSampleSign, KO4DR_SEMANTIC_ERROR, values,
+                             "%s:%d, The 'values' attribute contains the positive value '%g'.",
+                             at.file(), at.line(), x);
             if (x > -1e-17 && x < 1e-17)
-                check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
+                check_report(Rule::VectorSampleZero, KO4DR_SEMANTIC_ERROR, values,
                              "%s:%d, The vector 'values' attribute contains one or more zero "
                              "values.",
                              at.file(), at.line());
             if (count_significant_digits(start, &skip) < 4)
-                check_report(KO4DR_SEVERITY_ERROR, KO4DR_SEMANTIC_ERROR,
+                check_report(Rule::VectorSamplePrecision, KO4DR_SEMANTIC_ERROR, values,
                              "%s:%d, The vector 'values' attribute contains %g, which has less "
                              "than 4 digits of precision.",
                              at.file(), at.line(), x);
@@ -243,9 +246,11 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
                                       data->index_values[1][0]});
     if (read != expected) {
         Where v = where(vector);
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The vector 'values' attribute with %d vs. %d expected values", v.file,
-                      v.line, (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
+        Report r(Rule::VectorSampleCount, KO4DR_SEMANTIC_ERROR, vector,
+                 "%s:%d, The vector 'values' attribute with %d vs. %d expected values", v.file,
+                 v.line, (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
+        r.related(values);
+        check_send(r);
     }
     return data;
 }
@@ -280,18 +285,18 @@ int transition_axis(ko4drGroupIdT tmpl)
     Where at = where(tmpl);
     const char *first = simple_string_value(find_attr(tmpl, "variable_1"));
     if (!first)
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The output_current_template has a problem with the variable_1 "
-                      "attribute.",
-                      at.file, at.line);
+        check_report(Rule::ReferenceTimeTemplateVariable, KO4DR_SEMANTIC_ERROR, tmpl,
+                     "%s:%d, The output_current_template has a problem with the variable_1 "
+                     "attribute.",
+                     at.file, at.line);
     else if (std::strstr(first, "transition") || std::strstr(first, "slew"))
         axis = 1;
     const char *second = simple_string_value(find_attr(tmpl, "variable_2"));
     if (!second)
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, The output_current_template has a problem with the variable_2 "
-                      "attribute.",
-                      at.file, at.line);
+        check_report(Rule::ReferenceTimeTemplateVariable, KO4DR_SEMANTIC_ERROR, tmpl,
+                     "%s:%d, The output_current_template has a problem with the variable_2 "
+                     "attribute.",
+                     at.file, at.line);
     else if (std::strstr(second, "transition") || std::strstr(second, "slew"))
         axis = 2;
     return axis;
@@ -306,8 +311,8 @@ void read_transition(ko4drGroupIdT vector, int axis, double *transition)
     ko4drAttrIdT index = find_attr(vector, kIndexNames[axis - 1]);
     if (is_null(index)) {
         Where at = where(vector);
-        check_problem(KO4DR_SEMANTIC_ERROR, "%s:%d, Could not find the index_1 or index_2 value.",
-                      at.file, at.line);
+        check_report(Rule::ReferenceTimeIndexMissing, KO4DR_SEMANTIC_ERROR, vector,
+                     "%s:%d, Could not find the index_1 or index_2 value.", at.file, at.line);
         return;
     }
     if (!is_complex(index))
@@ -315,8 +320,8 @@ void read_transition(ko4drGroupIdT vector, int axis, double *transition)
     Value v = first_complex_value(index);
     if (v.type != KO4DR_STRING) {
         Where at = where(index);
-        check_problem(KO4DR_SEMANTIC_ERROR,
-                      "%s:%d, This index value should be a string, but is not.", at.file, at.line);
+        check_report(Rule::ReferenceTimeIndexType, KO4DR_SEMANTIC_ERROR, index,
+                     "%s:%d, This index value should be a string, but is not.", at.file, at.line);
         return;
     }
     if (!v.s)
@@ -356,9 +361,9 @@ void check_vector_peak(ko4drGroupIdT vector)
                 at_beginning = fall ? !(e[i] < e[0]) : !(e[i] > e[0]);
             if (at_beginning) {
                 Where at = where(vector);
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, The vector has its peak value (%g) at the beginning", at.file,
-                              at.line, e[0]);
+                check_report(Rule::VectorPeakAtStart, KO4DR_SEMANTIC_ERROR, vector,
+                             "%s:%d, The vector has its peak value (%g) at the beginning", at.file,
+                             at.line, e[0]);
             }
         }
     }
@@ -391,9 +396,9 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
             name = "";
         if (rt < 0) {
             Where at = where(reference);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, The reference_time attribute should not be negative.", at.file,
-                          at.line);
+            check_report(Rule::ReferenceTimeNegative, KO4DR_SEMANTIC_ERROR, reference,
+                         "%s:%d, The reference_time attribute should not be negative.", at.file,
+                         at.line);
         }
         /* Vectors of one group mostly name one template: it is looked up
          * again only for another name; its variables are read again for
@@ -409,10 +414,10 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
             read_transition(vector, axis, &transition);
         } else {
             Where at = where(output_current);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, Could not determine whether index_1 or index_2 holds the "
-                          "transition/slew value",
-                          at.file, at.line);
+            check_report(Rule::ReferenceTimeTransitionAxis, KO4DR_SEMANTIC_ERROR, output_current,
+                         "%s:%d, Could not determine whether index_1 or index_2 holds the "
+                         "transition/slew value",
+                         at.file, at.line);
         }
         for (ReferenceEntry &e : reference_table)
             if (same_name(e.name, name) && e.reference_time == rt && e.transition == transition) {
@@ -434,11 +439,13 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
                 later.transition != first.transition)
                 continue;
             Where at = where(later.vector);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, The reference_time attribute value (%g) differs from that "
-                          "used in the vector (%g) at line %d.",
-                          at.file, at.line, later.reference_time, first.reference_time,
-                          where(first.vector).line);
+            Report r(Rule::ReferenceTimeMismatch, KO4DR_SEMANTIC_ERROR, later.vector,
+                     "%s:%d, The reference_time attribute value (%g) differs from that "
+                     "used in the vector (%g) at line %d.",
+                     at.file, at.line, later.reference_time, first.reference_time,
+                     where(first.vector).line);
+            r.related(first.vector);
+            check_send(r);
             later.done = true;
         }
         first.done = true;
@@ -463,10 +470,12 @@ void check_output_current_vector_coverage(ko4drGroupIdT output_current)
                                      [&](const Accepted &a) { return a.x == x && a.y == y; });
         if (previous != accepted.end()) {
             Where at = where(child);
-            check_problem(KO4DR_SEMANTIC_ERROR,
-                          "%s:%d, The index_1 (%g) and index_2 (%g) values in this vector "
-                          "already appear in a previous vector group (line %d).",
-                          at.file, at.line, x, y, where(previous->child).line);
+            Report r(Rule::VectorDuplicate, KO4DR_SEMANTIC_ERROR, child,
+                     "%s:%d, The index_1 (%g) and index_2 (%g) values in this vector "
+                     "already appear in a previous vector group (line %d).",
+                     at.file, at.line, x, y, where(previous->child).line);
+            r.related(previous->child);
+            check_send(r);
         } else {
             accepted.push_back({x, y, child});
         }
@@ -516,10 +525,10 @@ void check_output_current_vector_coverage(ko4drGroupIdT output_current)
         std::sort(cells.begin(), cells.end());
         for (size_t yi = 0; yi < ys.size(); yi++)
             if (!std::binary_search(cells.begin(), cells.end(), yi))
-                check_problem(KO4DR_SEMANTIC_ERROR,
-                              "%s:%d, There is no vector describing the current values for "
-                              "index_1 = %g and index_2 = %g for this output_current group.",
-                              at.file, at.line, xs[xi], ys[yi]);
+                check_report(Rule::VectorGridGap, KO4DR_SEMANTIC_ERROR, output_current,
+                             "%s:%d, There is no vector describing the current values for "
+                             "index_1 = %g and index_2 = %g for this output_current group.",
+                             at.file, at.line, xs[xi], ys[yi]);
     }
 }
 
