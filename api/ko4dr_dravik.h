@@ -221,6 +221,9 @@ KO4DR_API void ko4drDefaultMessageHandler(ko4drSeverityT severity, ko4drErrorT c
 /* The fixed text of code, "?" for a value without one: a static text, valid
  * for the life of the process. Never fails. */
 KO4DR_API ko4drStringT ko4drPIGetErrorText(ko4drErrorT code, ko4drErrorT *err);
+/* The C name of code ("KO4DR_SYNTAX_ERROR"), null for a value without one:
+ * a static text. */
+KO4DR_API ko4drStringT dravik_error_name(ko4drErrorT code);
 /* The null handle (both words zero); never fails. */
 KO4DR_API ko4drObjectIdT ko4drPIGetNullId(ko4drErrorT *err);
 

@@ -143,11 +143,18 @@ enum class Channel : uint8_t {
     Stderr,  /* printed on standard error */
 };
 
+/* Whether a report counts as a problem. */
+enum class Counting : uint8_t {
+    None,    /* it does not */
+    Counted, /* the check counts it (check_error_count), and fails */
+    Fails,   /* the check or the read fails with it, without a count */
+};
+
 struct RuleRow {
     Rule rule;
     const char *name; /* stable: short, lower-case, hyphenated */
     ko4drSeverityT severity;
-    bool counted; /* the check counts it as a problem */
+    Counting counting;
     Channel channel;
     const char *description; /* one line */
 };

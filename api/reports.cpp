@@ -76,6 +76,8 @@ ko4drGroupIdT group_of(ko4drObjectIdT object)
 {
     if (group_handle_live(object))
         return object;
+    if (!attr_handle_live(object) && !define_handle_live(object))
+        return ko4drGroupIdT{};
     ko4drGroupIdT owner = view::owner(object);
     return group_handle_live(owner) ? owner : ko4drGroupIdT{};
 }
@@ -190,6 +192,16 @@ void Report::place(const char *file, int32_t line)
 
 void Report::hint(std::string text) { hint_ = std::move(text); }
 
+void Report::text(const char *fmt, ...)
+{
+    if (!report_sink_installed())
+        return; /* only a record shows it */
+    va_list args;
+    va_start(args, fmt);
+    text_ = format_args(fmt, args);
+    va_end(args);
+}
+
 void Report::to_handler(ko4drMessageHandlerT handler, const std::string &text,
                         std::string *buffer)
 {
@@ -208,8 +220,9 @@ void Report::to_handler(ko4drMessageHandlerT handler, const std::string &text,
 bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
 {
     const RuleRow &row = rule_row(rule_);
+    const bool counts = row.counting == Counting::Counted;
     if (sent_)
-        return row.counted;
+        return counts;
     sent_ = true;
     if (sink_state.sink) {
         if (!placed_) {
@@ -227,7 +240,7 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
         dravik_report r{};
         r.rule = row.name;
         r.severity = row.severity;
-        r.counted = row.counted ? 1 : 0;
+        r.counted = row.counting != Counting::None ? 1 : 0;
         r.code = code_;
         r.file = file_.c_str();
         r.line = line_;
@@ -242,14 +255,14 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
         r.related_line = related_line_;
         r.hint = hint_.c_str();
         sink_state.sink(&r, sink_state.context);
-        return row.counted;
+        return counts;
     }
     if (row.channel != Channel::Handler) {
         dravik_stream stream = row.channel == Channel::Stderr ? DRAVIK_STDERR : DRAVIK_STDOUT;
         dravik_print(stream, "%s", message_.c_str());
         for (const std::string &m : more_)
             dravik_print(stream, "%s", m.c_str());
-        return row.counted;
+        return counts;
     }
     to_handler(handler, message_, buffer);
     for (const std::string &v : values_)
@@ -258,7 +271,7 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
         (*buffer)[0] = '\0';
     for (const std::string &m : more_)
         to_handler(handler, m, buffer);
-    return row.counted;
+    return counts;
 }
 
 } // namespace dravik
@@ -286,7 +299,8 @@ extern "C" const dravik_rule *dravik_rule_at(int32_t i)
     if (!made) {
         for (size_t k = 0; k < (size_t)Rule::Count; k++) {
             const RuleRow &row = rule_row((Rule)k);
-            rules[k] = {row.name, row.severity, row.counted ? 1 : 0, row.description};
+            rules[k] = {row.name, row.severity, row.counting != Counting::None ? 1 : 0,
+                        row.description};
         }
         made = true;
     }

@@ -51,12 +51,16 @@ public:
     void place(const char *file, int32_t line);
     /* A text that helps beyond the specified one. */
     void hint(std::string text);
+    /* The record's text, when it is not the first line less its place (the
+     * reader's lines, whose specified form carries prefixes of its own). */
+    void text(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     /* Delivers the report, once: to the report sink when one is
      * installed, else its texts to handler (the first line and each
      * continuation line, with the rule's severity and code; each handed
      * from buffer when one is given, whose first character is cleared
      * after the call) or, for a rule that the library prints, onto that
-     * rule's stream. Returns whether the rule counts as a problem. */
+     * rule's stream. Returns whether the check counts it (its rule's
+     * counting is Counted). */
     bool send(ko4drMessageHandlerT handler, std::string *buffer = nullptr);
 
     /* The texts as they are so far. */

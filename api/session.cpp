@@ -288,29 +288,52 @@ extern "C" void ko4drDefaultMessageHandler(ko4drSeverityT severity, ko4drErrorT 
     *error_slot(err) = KO4DR_NO_ERROR;
 }
 
+namespace {
+
+/* The error codes: each one's C name and fixed text, in code order. */
+struct ErrorRow {
+    const char *name;
+    const char *text;
+};
+const ErrorRow kErrors[] = {
+    {"KO4DR_NO_ERROR", "No error Occurred!"},
+    {"KO4DR_INTERNAL_SYSTEM_ERROR", "Internal System Error"},
+    {"KO4DR_SYNTAX_ERROR", "Syntax Error Encountered"},
+    {"KO4DR_TRACE_FILES_CANNOT_BE_OPENED", "Trace Files cannot be opened."},
+    {"KO4DR_INVALID_VALUE", "Invalid Value"},
+    {"KO4DR_INVALID_NAME", "Invalid Name"},
+    {"KO4DR_INVALID_OBJECTTYPE", "Invalid Object Type"},
+    {"KO4DR_OID_NOT_USABLE", "Oid Not Usable. Did you run PIInit?"},
+    {"KO4DR_OBJECT_NAME_IN_USE", "Object Name Already Being Used."},
+    {"KO4DR_OBJECT_NOT_FOUND", "Object Not Found"},
+    {"KO4DR_INVALID_ATTRTYPE", "Invalid Attribute Type"},
+    {"KO4DR_PIINIT_NOT_CALLED", "PIInit() not yet called."},
+    {"KO4DR_SEMANTIC_ERROR", "Semantic Error found in data."},
+    {"KO4DR_REFERENCE_ERROR", "Reference Error found in data."},
+};
+
+/* The row of a code, or null for a value without one. */
+const ErrorRow *error_row(ko4drErrorT code)
+{
+    int c = (int)code;
+    return c >= 0 && c < (int)(sizeof kErrors / sizeof kErrors[0]) ? &kErrors[c] : nullptr;
+}
+
+} // namespace
+
 extern "C" ko4drStringT ko4drPIGetErrorText(ko4drErrorT code, ko4drErrorT *err)
 {
-    static const char *const texts[] = {
-        "No error Occurred!",
-        "Internal System Error",
-        "Syntax Error Encountered",
-        "Trace Files cannot be opened.",
-        "Invalid Value",
-        "Invalid Name",
-        "Invalid Object Type",
-        "Oid Not Usable. Did you run PIInit?",
-        "Object Name Already Being Used.",
-        "Object Not Found",
-        "Invalid Attribute Type",
-        "PIInit() not yet called.",
-        "Semantic Error found in data.",
-        "Reference Error found in data.",
-    };
     *error_slot(err) = KO4DR_NO_ERROR;
-    int c = (int)code;
-    if (c < 0 || c >= (int)(sizeof texts / sizeof texts[0]))
-        return "?";
-    return texts[c];
+    const ErrorRow *row = error_row(code);
+    return row ? row->text : "?";
+}
+
+/* The C name of an error code ("KO4DR_SYNTAX_ERROR"), null for a value
+ * without one; a static text. */
+extern "C" ko4drStringT dravik_error_name(ko4drErrorT code)
+{
+    const ErrorRow *row = error_row(code);
+    return row ? row->name : nullptr;
 }
 
 extern "C" ko4drObjectIdT ko4drPIGetNullId(ko4drErrorT *err)

@@ -45,7 +45,7 @@ Setting library_technology(ko4drGroupIdT library)
     Setting t;
     t.attr = find_attr(library, "technology");
     if (is_null(t.attr)) {
-        check_report(Rule::TechnologyMissing, KO4DR_NO_ERROR, library,
+        check_report(Rule::TechnologyMissing, KO4DR_NO_ERROR, kNullHandle,
                      "No technology attribute specified in the library; the technology 'cmos' is "
                      "assumed.");
         t.text = "cmos";
@@ -113,7 +113,7 @@ Setting library_delay_model(ko4drGroupIdT library)
     Setting d;
     d.attr = find_attr(library, "delay_model");
     if (is_null(d.attr)) {
-        check_report(Rule::DelayModelMissing, KO4DR_NO_ERROR, library,
+        check_report(Rule::DelayModelMissing, KO4DR_NO_ERROR, kNullHandle,
                      "No delay_model attribute specified in the library; the delay_model "
                      "'generic_cmos' is assumed.");
         d.text = "generic_cmos";
@@ -405,10 +405,10 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     if (!tables)
         tables = technology_named(technology.text);
     if (!tables) {
-        check_report(Rule::NoSyntaxTables, KO4DR_SYNTAX_ERROR, library,
+        check_report(Rule::NoSyntaxTables, KO4DR_SYNTAX_ERROR, kNullHandle,
                      "I cannot check the syntax of this particular technology/delay_model "
                      "combination!");
-        Report list(Rule::SyntaxTablesAvailable, KO4DR_NO_ERROR, library,
+        Report list(Rule::SyntaxTablesAvailable, KO4DR_NO_ERROR, kNullHandle,
                     " Here is a list of technologies/delay_models I can handle:");
         for (int i = 0; i < dravsynt_tech_num; i++)
             list.more("  %s", dravsynt_techs[i].name ? dravsynt_techs[i].name : "");
@@ -416,7 +416,7 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
         return KO4DR_SYNTAX_ERROR;
     }
     check_facts.tables = tables->name ? tables->name : "";
-    check_report(Rule::SyntaxTablesChosen, KO4DR_NO_ERROR, library,
+    check_report(Rule::SyntaxTablesChosen, KO4DR_NO_ERROR, kNullHandle,
                  "Using the %s syntax tables...", tables->name);
     check_group_syntax(library, tables->lib);
     return check_error_count > 0 ? KO4DR_SYNTAX_ERROR : KO4DR_NO_ERROR;

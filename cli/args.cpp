@@ -77,17 +77,24 @@ bool parse_args(const std::vector<std::string> &words, const std::vector<OptionR
                 has_value = true;
             }
         } else {
-            rule = find_short(rules, w[1]);
-            if (!rule) {
-                error = "unknown option '" + w.substr(0, 2) + "'";
-                return false;
-            }
-            if (w.size() > 2) {
-                if (!rule->value) {
-                    error = "unknown option '" + w + "'";
+            /* Short options may be combined: -qj2 is -q -j 2; the first one
+             * that takes a value takes the rest of the word (or the next
+             * word) as it. */
+            size_t k = 1;
+            for (;;) {
+                rule = find_short(rules, w[k]);
+                if (!rule) {
+                    error = "unknown option '-" + w.substr(k, 1) + "'" +
+                            (k > 1 ? " in '" + w + "'" : std::string());
                     return false;
                 }
-                value = w.substr(2);
+                if (rule->value || k + 1 == w.size())
+                    break;
+                args.options.emplace_back(rule->name, "");
+                k++;
+            }
+            if (k + 1 < w.size()) {
+                value = w.substr(k + 1);
                 has_value = true;
             }
         }

@@ -33,8 +33,8 @@ struct Args {
 };
 
 /* Sorts words[0..] into args by the options of rules: "--name value",
- * "--name=value", "-c value", "-cVALUE"; "--" ends the options and "-"
- * alone is an operand. Returns false with a one-line problem in error
+ * "--name=value", "-c value", "-cVALUE", and switches combined ("-qj2" as
+ * "-q -j 2"); "--" ends the options and "-" alone is an operand. Returns false with a one-line problem in error
  * ("unknown option '--x'", "option '--format' needs a value", ...); args
  * then holds what was sorted before it. */
 bool parse_args(const std::vector<std::string> &words, const std::vector<OptionRule> &rules,

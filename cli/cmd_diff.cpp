@@ -59,7 +59,7 @@ struct Tolerance {
 struct Diff {
     Format format;
     Tolerance tol;
-    Collector *reports; /* where table extraction problems go, with their place */
+    QuerySession *session; /* where table extraction problems go, with their place */
     long groups = 0, attrs = 0, defines = 0, tables = 0;
     std::string out;
 };
@@ -354,11 +354,11 @@ void table_line(Diff &d, const std::string &path, const std::string &what, const
  * extraction problems are reported with the place of their group. */
 void compare_table(Diff &d, Group a, Group b, const std::string &path)
 {
-    d.reports->set_context(file_of(a), line_of(a));
+    d.session->reports().set_context(file_of(a), line_of(a));
     dravik_value_data *x = dravik_get_values_data(a);
-    d.reports->set_context(file_of(b), line_of(b));
+    d.session->reports().set_context(file_of(b), line_of(b));
     dravik_value_data *y = dravik_get_values_data(b);
-    d.reports->flush();
+    d.session->flush_reports();
     if (!x || !y) {
         dravik_destroy_value_data(x);
         dravik_destroy_value_data(y);
@@ -511,8 +511,7 @@ int run(const Invocation &inv)
     ReadResult ra, rb;
     if (!session.ok() || !session.read(ops[0], ra) || !session.read(ops[1], rb))
         return kExitFailed;
-    session.reports().set_phase(Collector::Phase::Other);
-    d.reports = &session.reports();
+    d.session = &session;
     for (size_t i = 0; i < ra.groups.size() || i < rb.groups.size(); i++) {
         if (i >= rb.groups.size()) {
             group_line(d, '-', group_label(ra.groups[i]));
@@ -540,7 +539,7 @@ int run(const Invocation &inv)
         compare_group(d, a, b, root);
     }
     output(d);
-    session.reports().flush();
+    session.flush_reports();
     long total = d.groups + d.attrs + d.defines + d.tables;
     if (total > 0 && d.format == Format::Text) {
         std::string s = std::to_string(total) + (total == 1 ? " difference" : " differences") +

@@ -60,7 +60,7 @@ struct Walk {
     const std::string *cell_pattern; /* null: every cell */
     const std::string *pin_pattern;  /* null: every table */
     bool valid_only;
-    Collector *reports;
+    QuerySession *session;
     ChunkedOutput *out;
     std::vector<Group> stack; /* the groups from the library down */
     long tables = 0;          /* tables printed */
@@ -277,10 +277,13 @@ void print_table(Walk &w, Group table, const Place &place)
         Report r;
         r.file = std::string(file);
         r.line = line;
+        r.rule = "table-invalid";
         r.severity = Severity::Error;
+        r.counted = true; /* it makes the command exit 1 */
+        r.path = path;
         r.text = "invalid table " + path + ": " + t.status.text;
-        w.reports->add(std::move(r));
-        w.reports->flush();
+        w.session->reports().add(std::move(r));
+        w.session->flush_reports();
     }
     if (t.valid || !w.valid_only) {
         w.tables++;
@@ -353,7 +356,7 @@ int run(const Invocation &inv)
            inv.args.last("cell"),
            inv.args.last("pin"),
            inv.args.has("valid-only"),
-           &session.reports(),
+           &session,
            &out,
            {},
            0,

@@ -62,6 +62,8 @@ public:
      * read, has a syntax error or holds no group. */
     bool read(const std::string &path, ReadResult &result);
     Collector &reports() { return reports_; }
+    /* Prints the reports held so far on standard error. */
+    void flush_reports();
 
 private:
     std::string command_;

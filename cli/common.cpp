@@ -36,8 +36,8 @@ bool format_option(const Invocation &inv, const std::vector<Format> &allowed, Fo
 }
 
 QuerySession::QuerySession(const Invocation &inv)
-    : command_(inv.command), printer_(stderr, Format::Text, false),
-      reports_([this](const Report &r) { printer_.print(r); }), capture_(reports_)
+    : command_(inv.command), printer_(stderr, PrintOptions{Format::Text, false, false, 0}),
+      capture_(reports_)
 {
     std::string error;
     ok_ = store_.open(inv.trace_prefix, error);
@@ -48,7 +48,7 @@ QuerySession::QuerySession(const Invocation &inv)
 bool QuerySession::read(const std::string &path, ReadResult &result)
 {
     result = read_file(path, reports_);
-    reports_.flush();
+    flush_reports();
     if (result.status != ReadResult::Ok) {
         if (result.status != ReadResult::CannotOpen) /* else the report line said why */
             std::fprintf(stderr, "dravik %s: %s\n", command_.c_str(),
@@ -62,5 +62,11 @@ bool QuerySession::read(const std::string &path, ReadResult &result)
     }
     return true;
 }
+
+} // namespace cli
+
+namespace cli {
+
+void QuerySession::flush_reports() { printer_.print(reports_.take()); }
 
 } // namespace cli

@@ -103,14 +103,18 @@ ReadResult read_file(const std::string &path, Collector &reports)
     r.reason = open_problem(path, r.bytes);
     if (!r.reason.empty()) {
         r.status = ReadResult::CannotOpen;
-        reports.handler_report(KO4DR_SEVERITY_ERROR, KO4DR_INVALID_NAME,
-                               ("cannot open the file: " + r.reason).c_str());
-        reports.flush();
+        Report cannot;
+        cannot.rule = "file-cannot-open";
+        cannot.severity = Severity::Error;
+        cannot.counted = true;
+        cannot.code = KO4DR_INVALID_NAME;
+        cannot.file = path;
+        cannot.text = "cannot open the file: " + r.reason;
+        reports.add(std::move(cannot));
         return r;
     }
     kept.push_back(path);
     const std::vector<ko4drGroupIdT> before = top_groups();
-    reports.set_phase(Collector::Phase::Read);
     ko4drErrorT err;
     const int64_t start = now_ns();
     {
@@ -118,7 +122,6 @@ ReadResult read_file(const std::string &path, Collector &reports)
         ko4drReadDravikFile(kept.back().c_str(), &err);
     }
     r.seconds = (double)(now_ns() - start) / 1e9;
-    reports.set_phase(Collector::Phase::Other);
     switch (err) {
     case KO4DR_NO_ERROR: break;
     case KO4DR_SYNTAX_ERROR: r.status = ReadResult::SyntaxError; break;
@@ -128,7 +131,9 @@ ReadResult read_file(const std::string &path, Collector &reports)
         break;
     case KO4DR_INTERNAL_SYSTEM_ERROR:
         r.status = ReadResult::Failed;
-        r.reason = "out of memory or a read error";
+        r.reason = reports.read_failure();
+        if (r.reason.empty())
+            r.reason = "out of memory";
         break;
     default: r.status = ReadResult::Failed; r.reason = "unexpected result " + code_name(err);
     }

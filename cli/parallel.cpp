@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +25,46 @@ int processor_count()
 
 namespace {
 
+/* The memory available to new processes in bytes (MemAvailable, which
+ * counts the page cache that can be given back), 0 when unknown. */
+uint64_t available_memory()
+{
+    std::FILE *f = std::fopen("/proc/meminfo", "r");
+    uint64_t kib = 0;
+    if (f) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "MemAvailable: %" SCNu64 " kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    if (kib > 0)
+        return kib * 1024;
+    long pages = sysconf(_SC_AVPHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    return pages > 0 && page > 0 ? (uint64_t)pages * (uint64_t)page : 0;
+}
+
+} // namespace
+
+int default_workers(uint64_t largest_bytes)
+{
+    int workers = processor_count();
+    uint64_t available = available_memory();
+    if (available > 0 && largest_bytes > 0) {
+        uint64_t fit = available / (2 * largest_bytes);
+        if (fit < (uint64_t)workers)
+            workers = (int)fit;
+    }
+    return workers < 1 ? 1 : workers;
+}
+
+namespace {
+
 struct Job {
     pid_t pid = -1;
     int fd = -1;        /* read end of the worker's pipe; -1 once closed */
+    int result_fd = -1; /* read end of the pipe of its result; -1 once closed */
+    std::string result; /* what jobs.result gave in the worker */
     std::string output; /* what the worker printed and was not yet passed on */
     bool done = false;  /* the worker was reaped */
     int status = 2;
@@ -47,8 +85,15 @@ void pass_on(std::string &output)
 bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
 {
     Job &job = all[i];
-    int pipe_fds[2];
+    int pipe_fds[2], result_fds[2];
     if (pipe(pipe_fds) != 0) {
+        job.output = jobs.lost(i, std::string("cannot create a pipe: ") + std::strerror(errno));
+        job.done = true;
+        return false;
+    }
+    if (pipe(result_fds) != 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
         job.output = jobs.lost(i, std::string("cannot create a pipe: ") + std::strerror(errno));
         job.done = true;
         return false;
@@ -60,34 +105,73 @@ bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
         int e = errno;
         close(pipe_fds[0]);
         close(pipe_fds[1]);
+        close(result_fds[0]);
+        close(result_fds[1]);
         job.output = jobs.lost(i, std::string("cannot start a worker: ") + std::strerror(e));
         job.done = true;
         return false;
     }
     if (pid == 0) { /* the worker */
         close(pipe_fds[0]);
-        for (const Job &other : all)
+        close(result_fds[0]);
+        for (const Job &other : all) {
             if (other.fd >= 0)
                 close(other.fd);
+            if (other.result_fd >= 0)
+                close(other.result_fd);
+        }
         if (dup2(pipe_fds[1], STDOUT_FILENO) < 0)
             _exit(2);
         close(pipe_fds[1]);
         int status = jobs.run(i);
         std::fflush(stdout);
         std::fflush(stderr);
+        std::string result = jobs.result ? jobs.result(i) : std::string();
+        /* The output ends first: the parent then reads the result whole,
+         * however long it is. */
+        close(STDOUT_FILENO);
+        for (size_t at = 0; at < result.size();) {
+            ssize_t put = write(result_fds[1], result.data() + at, result.size() - at);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                break;
+            at += (size_t)put;
+        }
         _exit(status & 0xFF);
     }
     close(pipe_fds[1]);
+    close(result_fds[1]);
     fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(result_fds[0], F_SETFD, FD_CLOEXEC);
     job.pid = pid;
     job.fd = pipe_fds[0];
+    job.result_fd = result_fds[0];
     return true;
 }
 
+/* Reads the rest of the job's result pipe (the worker has ended or is
+ * ending, so the read ends) and closes it. */
+void take_result(Job &job)
+{
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(job.result_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        job.result.append(buffer, (size_t)got);
+    }
+    close(job.result_fd);
+    job.result_fd = -1;
+}
+
 /* Waits for the worker of job (whose output has ended) and records its
- * status. */
+ * status and result. */
 void reap(const ParallelJobs &jobs, Job &job, size_t i)
 {
+    take_result(job);
     int raw = 0;
     pid_t r;
     do
@@ -99,6 +183,7 @@ void reap(const ParallelJobs &jobs, Job &job, size_t i)
         return;
     }
     job.status = 2;
+    job.result.clear(); /* a worker that did not finish hands back nothing */
     std::string why = r == job.pid && WIFSIGNALED(raw)
                           ? std::string("the worker was killed by signal ") +
                                 std::to_string(WTERMSIG(raw)) + " (" + strsignal(WTERMSIG(raw)) +
@@ -109,7 +194,7 @@ void reap(const ParallelJobs &jobs, Job &job, size_t i)
 
 } // namespace
 
-std::vector<int> run_parallel(const ParallelJobs &jobs)
+std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
 {
     std::vector<Job> all(jobs.count);
     size_t next_start = 0; /* the first job not started */
@@ -171,10 +256,10 @@ std::vector<int> run_parallel(const ParallelJobs &jobs)
                 jobs.on_progress(finished);
         }
     }
-    std::vector<int> statuses;
+    std::vector<JobOutcome> outcomes;
     for (const Job &job : all)
-        statuses.push_back(job.status);
-    return statuses;
+        outcomes.push_back({job.status, job.result});
+    return outcomes;
 }
 
 } // namespace cli

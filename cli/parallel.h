@@ -6,6 +6,7 @@
 #define DRAVIK_CLI_PARALLEL_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,15 +25,31 @@ struct ParallelJobs {
     std::function<std::string(size_t, const std::string &why)> lost;
     /* Called in the parent with the number of jobs done so far. */
     std::function<void(size_t done)> on_progress;
+    /* Called in the worker after run: a short text handed back to the
+     * parent beside the output (what the parent must learn of the job). */
+    std::function<std::string(size_t)> result;
 };
 
-/* Runs the jobs and returns the exit status of each; a job whose worker
- * did not end with an exit status gets 2 and the lost() text as output.
- * Standard output of this process is flushed before each fork. */
-std::vector<int> run_parallel(const ParallelJobs &jobs);
+/* What a job gave: its exit status and the text of jobs.result. */
+struct JobOutcome {
+    int status = 2;
+    std::string result;
+};
+
+/* Runs the jobs and returns the outcome of each; a job whose worker did
+ * not end with an exit status gets 2, an empty result and the lost() text
+ * as output. Standard output of this process is flushed before each
+ * fork. */
+std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs);
 
 /* The number of processors online, at least 1. */
 int processor_count();
+
+/* The workers to run by default for files of which the largest holds
+ * largest_bytes (uncompressed, or an estimate): the number of processors,
+ * but no more than the memory available holds at about twice the file per
+ * worker; at least 1. */
+int default_workers(uint64_t largest_bytes);
 
 } // namespace cli
 

@@ -1,7 +1,10 @@
-/* Reports: everything the library tells while a command runs, through its
- * message handler and through what it prints itself, turned into one kind
- * of record (file, line, severity, code, text) and printed as report lines
- * or JSON lines. Nothing the library prints reaches the streams directly
+/* Reports: everything the library tells while a command runs, received as
+ * report records (the library's report sink) and kept per file, then
+ * printed as report lines ("FILE:LINE: severity: text [rule]") or JSON
+ * lines, in line order, with waivers and a limit per rule applied. What
+ * the library prints itself outside its records (table extraction
+ * problems, an allocator failure) becomes a report of the place the
+ * command names. Nothing the library reports reaches the streams directly
  * while a Capture is active. */
 #ifndef DRAVIK_CLI_REPORTS_H
 #define DRAVIK_CLI_REPORTS_H
@@ -26,105 +29,115 @@ const char *severity_word(Severity s);
  * for a code without a name. */
 std::string code_name(ko4drErrorT code);
 
+/* One report: a record of the library's, or one the command makes. */
 struct Report {
-    std::string file; /* never empty once emitted */
-    int line = 0;     /* 0 when unknown */
-    Severity severity = Severity::Note;
+    std::string rule;                 /* the rule's name; "" for the command's own */
+    Severity severity = Severity::Note; /* the library's severity */
+    bool counted = false;             /* it counts as a problem */
     ko4drErrorT code = KO4DR_NO_ERROR;
-    std::string text;              /* the first line */
-    std::vector<std::string> more; /* continuation lines */
+    std::string file;                 /* never empty once emitted */
+    int line = 0;                     /* 0 when unknown */
+    std::string path;                 /* the group it is about, below the library */
+    std::string text;                 /* the first line, without its place */
+    std::vector<std::string> more;    /* continuation lines, blanks trimmed */
+    std::vector<std::string> values;  /* the allowed values of a value-list report */
+    std::string related_file;         /* a second place, "" when none */
+    int related_line = 0;
+    std::string hint;
+    bool waived = false;
+
+    /* The severity the command shows: the library's for a report that
+     * counts (and for notes and warnings), a warning for an error that
+     * does not count, so that "error" always means a counted problem. */
+    Severity shown() const;
 };
 
-/* Reports counted by severity. */
+/* Reports counted by the severity they are shown with, and the waived. */
 struct Counts {
-    long notes = 0, warnings = 0, errors = 0;
+    long notes = 0, warnings = 0, errors = 0, waived = 0;
 };
 
-/* Prints reports on a stream: "FILE:LINE: severity: text" with the
- * continuation lines indented under it, or one JSON object per line. */
+/* A waiver: reports of rule whose group path, or one of its ancestors'
+ * paths, matches glob ("*" for every report of the rule). */
+struct Waiver {
+    std::string rule, glob, reason, origin; /* origin: where it was given, for the stale note */
+    long used = 0;
+};
+
+/* Whether a waiver takes report r. */
+bool waives(const Waiver &w, const Report &r);
+
+/* Parses the waiver file text (one "RULE PATH-GLOB  # reason" per line,
+ * '#' lines and blank lines ignored; the glob may be left out for every
+ * path) into waivers; false with "NAME:LINE: problem" in error. */
+bool parse_waivers(std::string_view text, const std::string &name, std::vector<Waiver> &waivers,
+                   std::string &error);
+
+/* How reports are printed. */
+struct PrintOptions {
+    Format format = Format::Text;
+    bool show_notes = true;
+    bool show_waived = false;
+    long max_per_rule = 0; /* text only; 0 for no limit */
+};
+
+/* Prints the reports of one file: "FILE:LINE: severity: text [rule]" with
+ * continuation lines indented, or one JSON object per line. */
 class ReportPrinter {
 public:
-    ReportPrinter(std::FILE *stream, Format format, bool show_notes)
-        : stream_(stream), format_(format), show_notes_(show_notes)
-    {
-    }
-    void print(const Report &r);
+    ReportPrinter(std::FILE *stream, PrintOptions options) : stream_(stream), options_(options) {}
+    /* Prints the reports, in the order given, with the limit per rule of
+     * the text format ("... and K more [rule]" after them). */
+    void print(const std::vector<Report> &reports);
+    /* The text print() would write. */
+    std::string text(const std::vector<Report> &reports);
 
 private:
+    void append_one(std::string &out, const Report &r);
     std::FILE *stream_;
-    Format format_;
-    bool show_notes_;
-    std::string line_;
+    PrintOptions options_;
 };
 
-/* Turns the library's handler reports and printed texts into reports and
- * hands each, complete, to the emit function. A report is held until the
- * next event, because what follows it may continue it: an indented report,
- * or the list of allowed values the check prints after a value report. */
+/* Receives the library's reports and keeps them until the command takes
+ * them: reports of the reader and the checker through the report sink,
+ * and texts the library prints (placed at the context the command set). */
 class Collector {
 public:
-    /* What the library is doing, which decides how printed lines read:
-     * reading (the reader's warnings, include notices, stray bytes),
-     * checking (value lists continue the report before them) or anything
-     * else (texts are problems of the object named by set_context). */
-    enum class Phase { Read, Check, Other };
-
-    explicit Collector(std::function<void(const Report &)> emit) : emit_(std::move(emit)) {}
-    ~Collector() { flush(); }
+    Collector() = default;
     Collector(const Collector &) = delete;
     Collector &operator=(const Collector &) = delete;
 
-    /* The file reports without a location of their own are given. */
-    void set_file(std::string_view file);
-    void set_phase(Phase phase);
-    /* The place that texts printed in the Other phase are about. */
+    /* The file that reports without a place of their own are given. */
+    void set_file(std::string_view file) { file_ = std::string(file); }
+    /* The place that printed texts are about. */
     void set_context(std::string_view file, int line);
 
-    /* One report of the message handler. */
-    void handler_report(ko4drSeverityT severity, ko4drErrorT code, const char *text);
-    /* A report made by the command itself. */
-    void add(Report r) { hold(std::move(r)); }
+    /* One record of the report sink. */
+    void record(const dravik_report &r);
     /* One text the library printed on stream (1 or 2). */
     void printed(int stream, const char *text);
-    /* Emits everything held back. */
-    void flush();
+    /* A report made by the command itself. */
+    void add(Report r);
 
-    const Counts &counts() const { return counts_; }
-    void reset_counts() { counts_ = Counts(); }
-    /* What the last check said about its syntax tables ("" when unsaid). */
-    const std::string &tables() const { return tables_; }
-    const std::string &technology() const { return technology_; }
-    const std::string &delay_model() const { return delay_model_; }
-    void reset_check_facts();
+    /* The text of the last report held of a failed read (reading the
+     * input, a damaged compressed file), or "". */
+    std::string read_failure() const;
+
+    /* The reports so far, in line order per file (files in the order of
+     * their first report, the reports without a line last), and no more
+     * kept here. */
+    std::vector<Report> take();
 
 private:
-    void hold(Report r);
-    void emit_held();
-    void flush_stray();
-    void flush_partial_lines();
-    void printed_line(int stream, std::string_view line);
-    void note_check_fact(std::string_view text);
-    void locate(Report &r, std::string_view text);
-
-    std::function<void(const Report &)> emit_;
     std::string file_ = "-";
     std::string context_file_;
     int context_line_ = 0;
-    Phase phase_ = Phase::Other;
-    bool has_held_ = false;
-    Report held_;
     std::string partial_[2]; /* printed text of streams 1 and 2 not yet ended by a newline */
-    std::string stray_;      /* bytes the reader echoed */
-    size_t stray_count_ = 0;
-    std::vector<std::string> known_files_; /* the file and the files it included */
-    Counts counts_;
-    std::string tables_, technology_, delay_model_;
+    std::vector<Report> reports_;
 };
 
-/* Makes collector the receiver of the library's handler reports and
- * printed texts for its lifetime; the previous receiver comes back at its
- * end. Re-install with install_capture after every ko4drPIInit, which
- * resets the handler. */
+/* While it lives, the library's report sink, message handler and print
+ * sink feed collector. */
 class Capture {
 public:
     explicit Capture(Collector &collector);
@@ -136,8 +149,8 @@ private:
     Collector *previous_;
 };
 
-/* Points the library's message handler and print sink at the capture in
- * force (the handler and sink do nothing without one). */
+/* Installs the capture's handler and sinks again (after ko4drPIInit, which
+ * puts the default handler back). */
 void install_capture();
 
 } // namespace cli

@@ -11,6 +11,7 @@
 
 #include "internal.h"
 #include "dravik_print.h"
+#include "reader_report.h"
 #include "lexer_state.h"
 #include "progress.h"
 
@@ -89,7 +90,7 @@ const char *intern_name(const char *s, size_t len)
 /* The current file name for messages ("" when none is set). */
 static const char *file_name_text() { return lexer.file_name ? lexer.file_name : ""; }
 
-void echo(char c) { dravik_print_byte(DRAVIK_STDOUT, (unsigned char)c); }
+void echo(char c) { stray_byte(c); }
 
 namespace {
 
@@ -289,8 +290,12 @@ Match match_word(const char *s)
 /* COLON, with the spacing error for a colon without a blank before it. */
 int colon(bool blank_before)
 {
-    if (!blank_before && !lexer.head_args)
-        dravik_print(DRAVIK_STDOUT, "Error: space must precede Colon (:) at line %d\n", lexer.line);
+    if (!blank_before && !lexer.head_args) {
+        Report r = reader_report(dravik::Rule::LexerColonSpace, KO4DR_NO_ERROR, 0,
+                                 "Error: space must precede Colon (:) at line %d\n", lexer.line);
+        r.text("space must precede Colon (:)");
+        reader_send(r);
+    }
     return token(kColon);
 }
 
@@ -416,11 +421,14 @@ int scan_normal(TokenValue *v)
         case S_EQ: in.cur = const_cast<char *>(p + 1); return token(kEq);
         case S_MULT: in.cur = const_cast<char *>(p + 1); return token(kMult);
         case S_LCURLY:
-            if (lexer.line != lexer.last_token_line)
-                dravik_print(DRAVIK_STDOUT,
-                             "Warning: line %d: Opening Curly must be on same line as group "
-                             "declaration!\n",
-                             lexer.line);
+            if (lexer.line != lexer.last_token_line) {
+                Report r = reader_report(dravik::Rule::LexerCurlySameLine, KO4DR_NO_ERROR, 0,
+                                         "Warning: line %d: Opening Curly must be on same line "
+                                         "as group declaration!\n",
+                                         lexer.line);
+                r.text("Opening Curly must be on same line as group declaration!");
+                reader_send(r);
+            }
             in.cur = const_cast<char *>(p + 1);
             return kLcurly;
         case S_SLASH:
@@ -453,10 +461,12 @@ int scan_normal(TokenValue *v)
                 if (refilled(q, p))
                     continue;
                 if (*q == '\n') {
-                    dravik_print(
-                        DRAVIK_STDOUT,
+                    Report r = reader_report(
+                        dravik::Rule::LexerContinuationSpaces, KO4DR_NO_ERROR, 0,
                         "ERROR-- %s:%d -- Continuation char followed by spaces or tabs!\n\n",
                         file_name_text(), lexer.line);
+                    r.text("Continuation char followed by spaces or tabs!");
+                    reader_send(r);
                     lexer.line++;
                     p = q + 1;
                     continue;
@@ -597,7 +607,10 @@ using namespace detail;
 bool lexer_queue_push(int kind, const TokenValue &v)
 {
     if (sc.queue_count >= 9) {
-        dravik_print(DRAVIK_STDOUT, "Token Queue Stack Overflow-- notify program maintainers!\n");
+        Report r = reader_report(dravik::Rule::LexerTokenQueue, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+                                 "Token Queue Stack Overflow-- notify program maintainers!\n");
+        r.text("Token Queue Stack Overflow-- notify program maintainers!");
+        reader_send(r);
         return false;
     }
     sc.queue[(sc.queue_head + sc.queue_count) % 10] = Queued{kind, v};

@@ -4,6 +4,7 @@
  * against the working directory and DRAVIK_PARSER_SEARCH_PATH. */
 #include "lexer_input.h"
 #include "dravik_print.h"
+#include "reader_report.h"
 #include "reader_lexer.h"
 
 #include <fcntl.h>
@@ -369,25 +370,43 @@ static size_t inflate_text(Input &in, unsigned char *out, size_t want)
     return got;
 }
 
+/* Reports that reading the input failed. */
+static void report_read_error()
+{
+    Report r = reader_report(Rule::InputReadError, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+                             "input in flex scanner failed\n");
+    r.text("reading the input failed");
+    reader_send(r);
+}
+
 /* Prints the message of the fault recorded for in. */
 static void report_fault(const Input &in)
 {
     const Inflater &z = *in.inflater;
     const char *name = lexer.file_name ? lexer.file_name : "";
     switch (z.fault) {
-    case Fault::ReadError: dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n"); break;
-    case Fault::Truncated:
-        dravik_print(DRAVIK_STDERR,
-                     "dravik_parse: %s: compressed file is truncated (its %llu bytes end inside "
-                     "the compressed data); the read stops here\n",
-                     name, (unsigned long long)z.fault_at);
+    case Fault::ReadError: report_read_error(); break;
+    case Fault::Truncated: {
+        Report r = reader_report(Rule::GzipTruncated, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+                                 "dravik_parse: %s: compressed file is truncated (its %llu bytes "
+                                 "end inside the compressed data); the read stops here\n",
+                                 name, (unsigned long long)z.fault_at);
+        r.text("compressed file is truncated (its %llu bytes end inside the compressed data); "
+               "the read stops here",
+               (unsigned long long)z.fault_at);
+        reader_send(r);
         break;
-    case Fault::Corrupt:
-        dravik_print(DRAVIK_STDERR,
-                     "dravik_parse: %s: compressed file is corrupt at byte %llu (%s); the read "
-                     "stops here\n",
-                     name, (unsigned long long)z.fault_at, z.detail);
+    }
+    case Fault::Corrupt: {
+        Report r = reader_report(Rule::GzipCorrupt, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+                                 "dravik_parse: %s: compressed file is corrupt at byte %llu (%s); "
+                                 "the read stops here\n",
+                                 name, (unsigned long long)z.fault_at, z.detail);
+        r.text("compressed file is corrupt at byte %llu (%s); the read stops here",
+               (unsigned long long)z.fault_at, z.detail);
+        reader_send(r);
         break;
+    }
     case Fault::NoMemory:
     case Fault::None: break;
     }
@@ -486,7 +505,7 @@ Refill input_refill(Input &in, const char *&keep)
             got += read;
             if (got < want) {
                 if (std::ferror(in.file)) {
-                    dravik_print(DRAVIK_STDERR, "input in flex scanner failed\n");
+                    report_read_error();
                     return input_fail(in, kept, keep, Refill::Failed);
                 }
                 in.eof = true;

@@ -10,6 +10,7 @@
 
 #include "internal.h"
 #include "dravik_print.h"
+#include "reader_report.h"
 #include "lexer_state.h"
 
 namespace dravik::reader::detail {
@@ -18,9 +19,11 @@ namespace dravik::reader::detail {
 
 void nested_include()
 {
-    dravik_print(DRAVIK_STDERR,
-                 "******Error: Includes nested too deeply! An included file cannot include "
-                 "another file!\n\n");
+    Report r = reader_report(Rule::IncludeNested, KO4DR_SYNTAX_ERROR, 0,
+                             "******Error: Includes nested too deeply! An included file cannot "
+                             "include another file!\n\n");
+    r.text("Includes nested too deeply! An included file cannot include another file!");
+    reader_send(r);
     stop_scanning(LexerStop::NestedInclude);
 }
 
@@ -53,9 +56,13 @@ int at_end(const char *p)
  * dropped, as between tokens, and said. */
 static void report_nul_bytes(size_t count, const char *where)
 {
-    if (count > 0)
-        dravik_print(DRAVIK_STDOUT, "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n",
-                     lexer.line, count, where);
+    if (count == 0)
+        return;
+    Report r = reader_report(Rule::LexerNulBytes, KO4DR_NO_ERROR, 0,
+                             "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n", lexer.line,
+                             count, where);
+    r.text("%zu NUL byte(s) inside %s dropped.", count, where);
+    reader_send(r);
 }
 
 static void drop_nul_bytes(std::string &text, const char *where)
@@ -125,10 +132,13 @@ int scan_string(TokenValue *v)
         }
         if (c == '\n') {
             lexer.line += lines;
-            dravik_print(DRAVIK_STDOUT,
-                         "Error, line %d: unterminated string constant-- use a back-slash to "
-                         "continue a string to the next line.\n",
-                         lexer.line);
+            Report r = reader_report(Rule::LexerUnterminatedString, KO4DR_NO_ERROR, 0,
+                                     "Error, line %d: unterminated string constant-- use a "
+                                     "back-slash to continue a string to the next line.\n",
+                                     lexer.line);
+            r.text("unterminated string constant-- use a back-slash to continue a string to "
+                   "the next line.");
+            reader_send(r);
             lexer.line++;
             in.cur = const_cast<char *>(q + 1);
             return finish_string(s, q, v);
@@ -226,10 +236,13 @@ static void end_comment()
     if (lexer.comment_overflow) {
         sc.target->clear();
         lexer.comment_overflow = false;
-        dravik_print(
-            DRAVIK_STDOUT,
+        /* "exceed" and "discards" are the specified text */
+        Report r = reader_report(
+            Rule::LexerCommentTooLong, KO4DR_NO_ERROR, 0,
             "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
             lexer.line);
+        r.text("Comment exceed max size allowed(1M), it will be discards!");
+        reader_send(r);
     }
     if (comment_has_nul) {
         drop_nul_bytes(*sc.target, "a comment");
@@ -318,13 +331,19 @@ static void perform_include()
         nested_include();
         return;
     }
-    dravik_print(DRAVIK_STDOUT, "       ... including file %s\n", sc.resolved.c_str());
+    Report including = reader_report(Rule::IncludeFile, KO4DR_NO_ERROR, 0,
+                                     "       ... including file %s\n", sc.resolved.c_str());
+    including.text("including file %s", sc.resolved.c_str());
+    reader_send(including);
     FILE *f = open_regular(sc.resolved.c_str());
     if (!f) {
-        dravik_print(DRAVIK_STDERR,
-                     "******Error: Couldn't find the include file: %s; ignoring the Include "
-                     "directive!\n",
-                     sc.resolved.c_str());
+        Report r = reader_report(Rule::IncludeNotFound, KO4DR_NO_ERROR, 0,
+                                 "******Error: Couldn't find the include file: %s; ignoring the "
+                                 "Include directive!\n",
+                                 sc.resolved.c_str());
+        r.text("Couldn't find the include file: %s; ignoring the Include directive!",
+               sc.resolved.c_str());
+        reader_send(r);
         return;
     }
     const char *name = intern_text(sc.resolved.data(), sc.resolved.size());

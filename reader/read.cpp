@@ -16,6 +16,7 @@
 #include "reader_build.h"
 #include "reader_grammar.hpp"
 #include "reader_lexer.h"
+#include "reader_report.h"
 #include "tracer.h"
 
 using namespace dravik;
@@ -54,7 +55,11 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     FILE *f = file_name ? reader::open_readable(file_name) : nullptr;
     if (!f) {
         int reason = file_name ? errno : EINVAL;
-        dravik_print(DRAVIK_STDERR, "dravik_parse: %s\n", std::strerror(reason));
+        Report r = reader::reader_report(Rule::FileCannotOpen, KO4DR_INVALID_NAME, 0,
+                                         "dravik_parse: %s\n", std::strerror(reason));
+        r.place(file_name, 0);
+        r.text("cannot open the file: %s", std::strerror(reason));
+        reader::reader_send(r);
         ko4drPIUnSetNocheckMode(err);
         *err = KO4DR_INVALID_NAME;
         return;
@@ -70,6 +75,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     } catch (const std::bad_alloc &) { /* a comment or string buffer could not grow */
         out_of_memory = true;
     }
+    reader::stray_flush();
     reader::LexerStop stop = reader::lexer_stop();
     out_of_memory = out_of_memory || stop == reader::LexerStop::OutOfMemory ||
                     stop == reader::LexerStop::ReadFailed || reader::build_out_of_memory();

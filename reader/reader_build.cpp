@@ -5,6 +5,7 @@
  * interface function, all doing what the interface functions do in the
  * nocheck mode of a read. */
 #include "reader_build.h"
+#include "reader_report.h"
 
 #include <algorithm>
 #include <cassert>
@@ -104,37 +105,17 @@ bool no_memory()
     return false;
 }
 
-/* The text of printf-style fmt and its arguments, of any length. */
-std::string format_text(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string format_text(const char *fmt, ...)
-{
-    va_list ap, ap2;
-    va_start(ap, fmt);
-    va_copy(ap2, ap);
-    char small[512];
-    int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
-    std::string out;
-    if (n >= 0 && (size_t)n < sizeof small) {
-        out.assign(small, (size_t)n);
-    } else if (n >= 0) {
-        out.resize((size_t)n + 1);
-        std::vsnprintf(out.data(), out.size(), fmt, ap2);
-        out.resize((size_t)n);
-    }
-    va_end(ap2);
-    return out;
-}
 
 const char *current_file() { return lexer.file_name ? lexer.file_name : ""; }
 
-/* A group-naming report: fmt is formatted with the current file name, the
- * lexer's line counter and name, and passed to the message handler as an
- * error with code KO4DR_SYNTAX_ERROR. */
-void naming_report(const char *fmt, const char *name)
+/* A group-naming report of rule: fmt is formatted with the current file
+ * name, the lexer's line counter and name, and passed to the message
+ * handler as an error with code KO4DR_SYNTAX_ERROR. */
+void naming_report(Rule rule, const char *fmt, const char *name)
 {
-    std::string text = format_text(fmt, current_file(), (int)lexer.line, name);
-    report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, text.c_str());
+    Report r = reader_report(rule, KO4DR_SYNTAX_ERROR, 0, fmt, current_file(), (int)lexer.line,
+                             name);
+    reader_send(r);
 }
 
 bool type_is_one_of(const char *type, std::initializer_list<std::string_view> types)
@@ -209,12 +190,12 @@ bool name_group(dravik_group *g, const char *type, const ValueNode *n)
         add_group_name(g, name, &err);
         if (err == KO4DR_OBJECT_NAME_IN_USE) {
             if (!type_is_one_of(type, {"internal_power", "vector", "ccs_timing_base_curve"}))
-                naming_report("%s:%d: The group name %s is already being used in this context.",
+                naming_report(Rule::GroupNameInUse, "%s:%d: The group name %s is already being used in this context.",
                               name);
         } else if (err == KO4DR_INVALID_NAME) {
-            naming_report("%s:%d: The group name \"%s\" is invalid.", name);
+            naming_report(Rule::GroupNameInvalid, "%s:%d: The group name \"%s\" is invalid.", name);
         } else if (err != KO4DR_NO_ERROR) {
-            naming_report("%s:%d: Adding group name \"%s\" failed.", name);
+            naming_report(Rule::GroupNameAddFailed, "%s:%d: Adding group name \"%s\" failed.", name);
         }
         return err != KO4DR_INTERNAL_SYSTEM_ERROR || no_memory();
     }
@@ -234,9 +215,9 @@ bool name_group(dravik_group *g, const char *type, const ValueNode *n)
                    "va_receiver_capacitance2_rise", "normalized_driver_waveform", "dc_current",
                    "va_rise_constraint", "va_fall_constraint"});
         if (!exempt && g->type_number != 0)
-            naming_report("%s:%d: The group name %s is already being used in this context.", name);
+            naming_report(Rule::GroupNameInUse, "%s:%d: The group name %s is already being used in this context.", name);
     } else if (err == KO4DR_INVALID_NAME) {
-        naming_report("%s:%d: The group name \"%s\" is invalid. It will not be added to the "
+        naming_report(Rule::GroupNameInvalid, "%s:%d: The group name \"%s\" is invalid. It will not be added to the "
                       "database\n",
                       name);
     }
@@ -272,14 +253,34 @@ void build_finish()
 
 int build_syntax_errors() { return b.syntax_errors; }
 
+ko4drGroupIdT build_current_group()
+{
+    return b.depth > 0 ? dravik_make_oid(KO4DR_GROUP, b.stack[b.depth - 1]) : ko4drGroupIdT{};
+}
+
 bool build_out_of_memory() { return b.out_of_memory; }
 
-void build_syntax_error(const char *text)
+void build_syntax_error(const char *text, const std::string &hint)
 {
-    std::string message = format_text("===\nERROR === %s file: %s, line number %d\nERROR ===", text,
-                                      current_file(), (int)lexer.line);
-    report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, message.c_str());
+    Report r = reader_report(Rule::SyntaxError, KO4DR_SYNTAX_ERROR, 0,
+                             "===\nERROR === %s file: %s, line number %d\nERROR ===", text,
+                             current_file(), (int)lexer.line);
+    r.text("%s", text);
+    r.hint(hint);
+    reader_send(r);
     b.syntax_errors++;
+}
+
+std::string build_open_groups()
+{
+    std::string text;
+    for (int i = b.depth - 1; i >= 0; i--) {
+        const dravik_group *g = b.stack[i];
+        std::string label = group_label(dravik_make_oid(KO4DR_GROUP, g));
+        text.append(text.empty() ? "" : ", in ").append(label);
+        text.append(" (opened at line ").append(std::to_string(g->line_no)).append(")");
+    }
+    return text;
 }
 
 /* ---- Values and heads -------------------------------------------------- */

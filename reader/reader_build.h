@@ -8,6 +8,7 @@
 #define DRAVIK_READER_BUILD_H
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ko4dr_dravik.h"
@@ -76,8 +77,17 @@ int build_syntax_errors();
 /* True when building stopped because memory was exhausted. */
 bool build_out_of_memory();
 /* Reports a syntax error (text as the parser gives it, or "nesting too
- * deep") through the message handler and counts it. */
-void build_syntax_error(const char *text);
+ * deep") through the message handler and counts it; hint says what was
+ * found and expected, for the report record. */
+void build_syntax_error(const char *text, const std::string &hint = std::string());
+
+/* The groups open at this point of the read, innermost first, as
+ * "cell(INV) (opened at line 12), in library(x) (opened at line 1)"; ""
+ * when none is. */
+std::string build_open_groups();
+
+/* The innermost group open at this point of the read, or the null handle. */
+ko4drGroupIdT build_current_group();
 
 /* ---- Values and heads -------------------------------------------------- */
 /* Each constructor returns null when memory is exhausted (remembered). */

@@ -62,14 +62,14 @@ TEST(CliCheck, ReportsOfTheBrokenExampleWithPlacesAndContinuations)
     const std::string broken = example("cells_broken.lib");
     Result r = dravik({"check", broken});
     ASSERT_EQ(r.status, 1) << r.err;
-    const std::regex report("^(.+?)(:([0-9]+))?: (error|warning|note): (.+)$");
+    const std::regex report("^(.+?)(:([0-9]+))?: (error|warning|note): (.+) \\[([a-z0-9-]+)\\]$");
     std::vector<std::string> places; /* "LINE severity" of each located report */
     std::string continuation_of_83;
     std::string last;
     for (const std::string &l : lines(r.out)) {
         std::smatch m;
         if (l.rfind("    ", 0) == 0) { /* a continuation line under the report before */
-            if (last == "83 error")
+            if (last == "83 warning")
                 continuation_of_83 += l;
             continue;
         }
@@ -81,12 +81,15 @@ TEST(CliCheck, ReportsOfTheBrokenExampleWithPlacesAndContinuations)
         if (m[3].matched)
             places.push_back(last);
     }
-    const std::vector<std::string> expected = {"364 warning", "83 error",  "141 error", "155 error",
-                                               "254 error",   "323 error", "337 error"};
+    /* in line order, the reader's among the checker's; the value report
+     * that the check does not count is a warning */
+    const std::vector<std::string> expected = {"4 note",    "5 note",    "83 warning",
+                                               "141 error", "155 error", "254 error",
+                                               "323 error", "337 error", "364 warning"};
     EXPECT_EQ(places, expected) << r.out;
-    /* the allowed values the check prints after the value report belong to it */
-    EXPECT_NE(continuation_of_83.find("input"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(broken + ": failed (6 errors, 1 warning, 3 notes; syntax tables: cmos)"),
+    /* the allowed values of the value report belong to it */
+    EXPECT_NE(continuation_of_83.find("allowed: inout input"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(broken + ": failed (5 errors, 2 warnings, 3 notes; syntax tables: cmos)"),
               std::string::npos)
         << r.out;
 
@@ -97,16 +100,19 @@ TEST(CliCheck, ReportsOfTheBrokenExampleWithPlacesAndContinuations)
 }
 
 /* The JSON lines of a run: every line an object of a known kind with
- * fields of the right types; the summary counts agree with the reports
- * (but for the notes, which --quiet leaves out and still counts). */
+ * fields of the right types; each file's counts agree with its reports
+ * (but for the notes, which --quiet leaves out and still counts), an
+ * error is always counted, and one summary ends the output. */
 void expect_valid_check_json(const Result &r, size_t files, bool quiet)
 {
     std::vector<Json> objects;
     std::string error;
     ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
+    ASSERT_FALSE(objects.empty());
     long counted[3] = {0, 0, 0};
-    size_t summaries = 0;
-    for (const Json &o : objects) {
+    size_t file_records = 0;
+    for (size_t i = 0; i < objects.size(); i++) {
+        const Json &o = objects[i];
         std::string kind = o.str("kind");
         if (kind == "report") {
             ASSERT_NE(o.get("file"), nullptr);
@@ -115,12 +121,17 @@ void expect_valid_check_json(const Result &r, size_t files, bool quiet)
             EXPECT_TRUE(o.get("line")->kind == Json::Null || o.get("line")->kind == Json::Number);
             EXPECT_EQ(o.str("code").rfind("KO4DR_", 0), 0u);
             EXPECT_FALSE(o.str("text").empty());
+            ASSERT_NE(o.get("counted"), nullptr);
+            EXPECT_EQ(o.get("counted")->kind, Json::Bool);
             std::string s = o.str("severity");
             ASSERT_TRUE(s == "note" || s == "warning" || s == "error") << s;
+            EXPECT_TRUE(s != "error" || o.get("counted")->boolean) << o.str("text");
+            std::string lib = o.str("library_severity");
+            EXPECT_TRUE(lib == s || (lib == "error" && s == "warning")) << lib << " " << s;
             counted[s == "note" ? 0 : s == "warning" ? 1 : 2]++;
             EXPECT_FALSE(quiet && s == "note");
-        } else if (kind == "summary") {
-            summaries++;
+        } else if (kind == "file") {
+            file_records++;
             ASSERT_NE(o.get("errors"), nullptr);
             EXPECT_EQ(o.get("errors")->number, counted[2]);
             EXPECT_EQ(o.get("warnings")->number, counted[1]);
@@ -129,11 +140,14 @@ void expect_valid_check_json(const Result &r, size_t files, bool quiet)
             }
             counted[0] = counted[1] = counted[2] = 0;
         } else {
-            EXPECT_EQ(kind, "total");
+            EXPECT_EQ(kind, "summary");
+            EXPECT_EQ(i + 1, objects.size()) << "the summary comes last";
+            EXPECT_EQ(o.str("command"), "check");
             EXPECT_EQ(o.get("files")->number, (double)files);
         }
     }
-    EXPECT_EQ(summaries, files);
+    EXPECT_EQ(file_records, files);
+    EXPECT_EQ(objects.back().str("kind"), "summary");
 }
 
 TEST(CliCheck, JsonLinesAreValidAndHoldOnlyWhatTheyShould)
@@ -173,10 +187,12 @@ TEST(CliCheck, JsonLinesAreValidAndHoldOnlyWhatTheyShould)
     std::vector<Json> objects;
     std::string error;
     ASSERT_TRUE(parse_json_lines(one.out, objects, error));
-    ASSERT_EQ(objects.size(), 1u) << "only the summary without notes";
-    EXPECT_EQ(objects[0].str("status"), "passed");
-    EXPECT_EQ(objects[0].str("syntax_tables"), "cmos");
-    EXPECT_EQ(objects[0].str("delay_model"), "table_lookup");
+    ASSERT_EQ(objects.size(), 2u) << "only the file and the summary without notes";
+    for (const Json &o : objects) {
+        EXPECT_EQ(o.str("status"), "passed");
+        EXPECT_EQ(o.str("syntax_tables"), "cmos");
+        EXPECT_EQ(o.str("delay_model"), "table_lookup");
+    }
 }
 
 TEST(CliCheck, ASyntaxErrorIsReportedWithItsLineAndNotChecked)
@@ -204,9 +220,13 @@ TEST(CliCheck, ReaderLinesFromAnIncludedFileNameThatFile)
         "top.lib", "library (L) {\n  /* c\0d */\n  include_file("s + sub + ");\n}\n");
     Result r = dravik({"check", top});
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_NE(r.out.find(top + ":2: warning: 1 NUL byte(s) inside a comment dropped.\n" + top +
-                         ": note: including file " + sub + "\n" + sub +
-                         ":3: warning: 1 NUL byte(s) inside a comment dropped.\n"),
+    EXPECT_NE(r.out.find(top + ":2: warning: 1 NUL byte(s) inside a comment dropped. "
+                               "[lexer-nul-bytes]\n" +
+                         top + ":3: note: including file " + sub + " [include-file]\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n" + sub + ":3: warning: 1 NUL byte(s) inside a comment dropped. "
+                                      "[lexer-nul-bytes]\n"),
               std::string::npos)
         << r.out;
 }
@@ -251,10 +271,11 @@ TEST(CliCheck, ReportsAgreeWithTheLibrarysMessageHandler)
     std::string error;
     ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
     /* Each handler report that does not continue the one before (by its
-     * indentation) is one report of the program, in the same order, with
-     * the same severity, its text the handler's after the place. */
+     * indentation) is one report of the program (which gives them in line
+     * order), with the same library severity, its text the handler's after
+     * the place. */
     const char *const words[] = {"note", "warning", "error"};
-    size_t next = 0;
+    std::vector<bool> used(objects.size(), false);
     for (const Handled &h : handled) {
         if (!h.text.empty() && h.text[0] == ' ')
             continue;
@@ -262,12 +283,15 @@ TEST(CliCheck, ReportsAgreeWithTheLibrarysMessageHandler)
         while (!first.empty() && first.back() == ' ')
             first.pop_back();
         bool found = false;
-        for (; next < objects.size() && !found; next++) {
+        for (size_t next = 0; next < objects.size() && !found; next++) {
             const Json &o = objects[next];
-            std::string text = o.str("text").substr(0, o.str("text").find('\n'));
-            found = o.str("kind") == "report" && o.str("severity") == words[h.severity] &&
+            std::string text = o.str("text");
+            found = !used[next] && o.str("kind") == "report" &&
+                    o.str("library_severity") == words[h.severity] &&
                     first.size() >= text.size() &&
                     first.compare(first.size() - text.size(), text.size(), text) == 0;
+            if (found)
+                used[next] = true;
         }
         EXPECT_TRUE(found) << "no report of the program for: " << h.text;
     }
