@@ -9,9 +9,12 @@
 %define api.pure full
 %define api.prefix {dravik_reader_}
 %define api.token.prefix {TOK_}
+%define parse.error custom
 %expect 0
 
 %code requires {
+#include <string>
+
 #include "reader_build.h"
 }
 
@@ -22,11 +25,18 @@ namespace {
 
 using namespace dravik::reader;
 
+/* The last token the lexer gave, for a syntax error's hint: its kind and
+ * its value (a number, or the store's text of a name or string). */
+int last_token = 0;
+TokenValue last_value{};
+
 /* The lexer's next token, with its value moved into the parser's. */
 int dravik_reader_lex(DRAVIK_READER_STYPE *lval)
 {
     TokenValue v;
     int kind = lexer_next(&v);
+    last_token = kind;
+    last_value = v;
     if (kind == kNum)
         lval->num = Number{v.is_float, v.i, v.d};
     else if (kind == kString || kind == kIdent)
@@ -204,6 +214,76 @@ expr
     ;
 
 %%
+
+namespace {
+
+/* How a grammar symbol reads in a hint. */
+std::string symbol_text(yysymbol_kind_t kind)
+{
+    switch (kind) {
+    case YYSYMBOL_YYEOF: return "the end of the file";
+    case YYSYMBOL_COMMA: return "','";
+    case YYSYMBOL_SEMI: return "';'";
+    case YYSYMBOL_LPAR: return "'('";
+    case YYSYMBOL_RPAR: return "')'";
+    case YYSYMBOL_LCURLY: return "'{'";
+    case YYSYMBOL_RCURLY: return "'}'";
+    case YYSYMBOL_COLON: return "':'";
+    case YYSYMBOL_EQ: return "'='";
+    case YYSYMBOL_PLUS: return "'+'";
+    case YYSYMBOL_MINUS: return "'-'";
+    case YYSYMBOL_MULT: return "'*'";
+    case YYSYMBOL_DIV: return "'/'";
+    case YYSYMBOL_KW_DEFINE: return "define";
+    case YYSYMBOL_KW_DEFINE_GROUP: return "define_group";
+    case YYSYMBOL_KW_TRUE: return "true";
+    case YYSYMBOL_KW_FALSE: return "false";
+    case YYSYMBOL_NUM: return "a number";
+    case YYSYMBOL_STRING:
+    case YYSYMBOL_STRING_RUN: return "a string";
+    case YYSYMBOL_IDENT: return "a name";
+    default: return yysymbol_name(kind);
+    }
+}
+
+/* What was found where the error is: the token, with its text when it
+ * has one. */
+std::string found_text(yysymbol_kind_t kind)
+{
+    std::string found = symbol_text(kind);
+    if ((kind == YYSYMBOL_IDENT || kind == YYSYMBOL_STRING) && last_value.text) {
+        std::string text = last_value.text;
+        if (text.size() > 40)
+            text = text.substr(0, 40) + "...";
+        found += kind == YYSYMBOL_IDENT ? " '" + text + "'" : " \"" + text + "\"";
+    }
+    return found;
+}
+
+} // namespace
+
+/* A syntax error: reported with the specified text, its record saying what
+ * was found, what the grammar expected there and, at the end of the file,
+ * which groups are left open. */
+static int yyreport_syntax_error(const yypcontext_t *ctx)
+{
+    yysymbol_kind_t found = yypcontext_token(ctx);
+    yysymbol_kind_t expected[16];
+    int n = yypcontext_expected_tokens(ctx, expected, 16);
+    std::string hint = "found " + found_text(found);
+    if (n > 0) {
+        hint += ", expected ";
+        for (int i = 0; i < n; i++)
+            hint += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + symbol_text(expected[i]);
+    }
+    if (found == YYSYMBOL_YYEOF) {
+        std::string open = build_open_groups();
+        if (!open.empty())
+            hint += "; the file ends inside " + open;
+    }
+    build_syntax_error("syntax error", hint);
+    return 0;
+}
 
 namespace {
 
