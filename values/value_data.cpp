@@ -617,7 +617,7 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
     } else {
         ko4drErrorT err;
         ko4drGroupIdT tmpl = find_template(
-            library ? *library : get_containing_group(group, "library"), type_number(group), name);
+            library ? *library : containing_library(group), type_number(group), name);
         if (is_null(tmpl)) {
             const char *type = ko4drGroupGetGroupType(group, &err);
             dravik_print(DRAVIK_STDERR,

@@ -16,7 +16,7 @@
 
 #include "dravik_alloc.h"
 #include "ko4dr_dravik.h"
-#include "lookups.h"
+#include "tree_lookups.h"
 #include "numbers.h"
 
 namespace dravik {
