@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dravik_hash.h"
 #include "ko4dr_dravik.h"
@@ -15,7 +17,9 @@
 
 namespace dravik {
 
-/* Process-wide state. The store is open exactly while top_table exists. */
+/* All process-wide state of the interface, in one place. The store is open
+ * exactly while top_table exists; ko4drPIInit and ko4drPIQuit set the
+ * store's part afresh and leave the handler's, the sink's and the modes'. */
 struct Session {
     bool debug = false;
     bool nocheck = false;
@@ -27,6 +31,12 @@ struct Session {
     dravik_text_store *texts = nullptr;     /* values and comments */
     uint32_t iter_counts[DRAVIK_ITER_NOTHING] = {0, 0, 0, 0, 0}; /* by dravik_iter_kind */
     uint32_t opening = 0; /* counts the openings of the store; iterators keep theirs */
+    std::vector<ko4drExprT *> adopted_expressions; /* trees given to the store, freed at quit */
+    /* The caller's report sink; it outlives openings of the store. */
+    dravik_report_sink report_sink = nullptr;
+    void *report_context = nullptr;
+    /* The texts dravik_group_path and dravik_group_label last gave. */
+    std::string path_text, label_text;
 };
 
 extern Session session;

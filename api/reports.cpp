@@ -8,18 +8,12 @@
 #include <cstring>
 
 #include "handles.h"
+#include "internal.h"
 #include "view.h"
 
 namespace dravik {
 
 namespace {
-
-/* The caller's report sink and its context. */
-struct SinkState {
-    dravik_report_sink sink = nullptr;
-    void *context = nullptr;
-};
-SinkState sink_state;
 
 /* fmt formatted with args. */
 std::string format_args(const char *fmt, va_list args)
@@ -72,7 +66,7 @@ const char *string_attr(ko4drGroupIdT group, const char *name)
 
 /* The group an object is about: itself for a group, its owner for an
  * attribute or define; the null handle otherwise. */
-ko4drGroupIdT group_of(ko4drObjectIdT object)
+ko4drGroupIdT group_about(ko4drObjectIdT object)
 {
     if (group_handle_live(object))
         return object;
@@ -111,7 +105,7 @@ std::string group_label(ko4drGroupIdT group)
 std::string group_path(ko4drObjectIdT object)
 {
     std::vector<ko4drGroupIdT> chain; /* the group and its owners, below the top */
-    for (ko4drGroupIdT g = group_of(object); g.v2 && view::owner(g).v2; g = view::owner(g))
+    for (ko4drGroupIdT g = group_about(object); g.v2 && view::owner(g).v2; g = view::owner(g))
         chain.push_back(g);
     std::string path;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -119,7 +113,7 @@ std::string group_path(ko4drObjectIdT object)
     return path;
 }
 
-bool report_sink_installed() { return sink_state.sink != nullptr; }
+bool report_sink_installed() { return session.report_sink != nullptr; }
 
 Report::Report(Rule rule, ko4drErrorT code, ko4drObjectIdT object, const char *fmt, ...)
     : Report(rule, code, object)
@@ -224,7 +218,7 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
     if (sent_)
         return counts;
     sent_ = true;
-    if (sink_state.sink) {
+    if (session.report_sink) {
         if (!placed_) {
             const char *file = view::file_name(object_);
             file_ = file ? file : "";
@@ -254,7 +248,7 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
         r.related_file = related_file_.c_str();
         r.related_line = related_line_;
         r.hint = hint_.c_str();
-        sink_state.sink(&r, sink_state.context);
+        session.report_sink(&r, session.report_context);
         return counts;
     }
     if (row.channel != Channel::Handler) {
@@ -281,9 +275,9 @@ using namespace dravik;
 /* Installs the report sink (null: none) and returns the one it replaces. */
 extern "C" dravik_report_sink dravik_set_report_sink(dravik_report_sink sink, void *context)
 {
-    dravik_report_sink old = sink_state.sink;
-    sink_state.sink = sink;
-    sink_state.context = context;
+    dravik_report_sink old = session.report_sink;
+    session.report_sink = sink;
+    session.report_context = context;
     return old;
 }
 
@@ -307,21 +301,17 @@ extern "C" const dravik_rule *dravik_rule_at(int32_t i)
     return &rules[i];
 }
 
-namespace {
-std::string path_text, label_text; /* the texts the two functions last gave */
-} // namespace
-
 /* The path of a group below its top-level group; valid until the next call
  * of dravik_group_path or dravik_group_label. */
 extern "C" ko4drStringT dravik_group_path(ko4drGroupIdT group)
 {
-    path_text = group_handle_live(group) ? group_path(group) : std::string();
-    return path_text.c_str();
+    session.path_text = group_handle_live(group) ? group_path(group) : std::string();
+    return session.path_text.c_str();
 }
 
 /* The label of a group, as the last step of its path. */
 extern "C" ko4drStringT dravik_group_label(ko4drGroupIdT group)
 {
-    label_text = group_label(group);
-    return label_text.c_str();
+    session.label_text = group_label(group);
+    return session.label_text.c_str();
 }

@@ -92,15 +92,12 @@ static void free_ownerless_defines()
     }
 }
 
-/* Trees given to the store by adopt_expression. */
-static std::vector<ko4drExprT *> adopted_expressions;
-
 void adopt_expression(ko4drExprT *e)
 {
     if (!e)
         return;
     try {
-        adopted_expressions.push_back(e);
+        session.adopted_expressions.push_back(e);
     } catch (const std::bad_alloc &) {
     }
 }
@@ -108,9 +105,9 @@ void adopt_expression(ko4drExprT *e)
 static void destroy_adopted_expressions()
 {
     ko4drErrorT err;
-    for (ko4drExprT *e : adopted_expressions)
+    for (ko4drExprT *e : session.adopted_expressions)
         ko4drExprDestroy(e, &err);
-    std::vector<ko4drExprT *>().swap(adopted_expressions);
+    std::vector<ko4drExprT *>().swap(session.adopted_expressions);
 }
 
 void close_store()

@@ -13,6 +13,7 @@
  *
  * GROUP is a group type, or several joined with '|'. */
 #include "accept.h"
+#include "state.h"
 #include "tracer.h"
 
 #include <cctype>
@@ -28,49 +29,6 @@ namespace dravik {
 
 namespace {
 
-/* One attribute entry: the record the check uses, with the storage its
- * pointers refer to. Entries live in a deque, so their addresses stay. */
-struct AttrEntry {
-    std::vector<std::string> groups; /* the group types it is for */
-    std::string name;
-    dravsynt_attribute_info record{};
-    int32_t required = -1;
-    std::vector<dravsynt_argument> args;   /* argument positions, linked in order */
-    std::vector<std::string> enum_texts;   /* the values of an enum kind */
-    std::vector<char *> enum_pointers;     /* pointers into enum_texts */
-    dravsynt_string_enum enum_record{};
-};
-
-/* Values added to the enumeration of one attribute of one group type. */
-struct EnumAddition {
-    std::string group, name;
-    std::vector<std::string> values;
-};
-
-/* An enumeration record of the tables (or of an entry) with additions:
- * built on first use for each record it extends. */
-struct MergedEnum {
-    const dravsynt_attribute_info *base = nullptr;
-    std::string group;
-    std::vector<std::string> texts;
-    std::vector<char *> pointers;
-    dravsynt_string_enum list{};
-    dravsynt_attribute_info record{};
-};
-
-/* Everything loaded, in one place: cleared in one step. */
-struct AcceptState {
-    std::deque<AttrEntry> attrs;
-    std::deque<EnumAddition> additions;
-    std::deque<MergedEnum> merged;
-    /* attribute name -> entries for it, later entries first */
-    std::unordered_map<std::string_view, std::vector<const AttrEntry *>> attrs_by_name;
-    std::unordered_map<std::string_view, std::vector<const EnumAddition *>> additions_by_name;
-    bool unquoted_strings = false;
-    bool quoted_booleans = false;
-};
-
-AcceptState state;
 
 /* ---- Parsing -------------------------------------------------------- */
 
@@ -369,16 +327,16 @@ bool parse_line(const std::vector<Token> &tokens, Parsed &parsed, std::string &p
     return true;
 }
 
-/* Adds what a parsed line holds to state. */
+/* Adds what a parsed line holds to accept_state. */
 void add(Parsed &parsed)
 {
     switch (parsed.what) {
     case Parsed::Nothing: break;
-    case Parsed::LooseStrings: state.unquoted_strings = true; break;
-    case Parsed::LooseBooleans: state.quoted_booleans = true; break;
+    case Parsed::LooseStrings: accept_state.unquoted_strings = true; break;
+    case Parsed::LooseBooleans: accept_state.quoted_booleans = true; break;
     case Parsed::Attr: {
-        state.attrs.push_back(std::move(parsed.attr));
-        AttrEntry &e = state.attrs.back();
+        accept_state.attrs.push_back(std::move(parsed.attr));
+        AttrEntry &e = accept_state.attrs.back();
         e.record.name = e.name.c_str();
         if (!e.args.empty()) { /* the links point into the moved vector: relink */
             for (size_t k = 0; k < e.args.size(); k++)
@@ -387,17 +345,17 @@ void add(Parsed &parsed)
         }
         if (e.record.type == SYNTAX_ATTRTYPE_ENUM)
             link_enum(e);
-        auto &list = state.attrs_by_name[e.name];
+        auto &list = accept_state.attrs_by_name[e.name];
         list.insert(list.begin(), &e);
         break;
     }
     case Parsed::Addition:
         for (EnumAddition &a : parsed.additions) {
-            state.additions.push_back(std::move(a));
-            const EnumAddition &added = state.additions.back();
-            state.additions_by_name[added.name].push_back(&added);
+            accept_state.additions.push_back(std::move(a));
+            const EnumAddition &added = accept_state.additions.back();
+            accept_state.additions_by_name[added.name].push_back(&added);
         }
-        state.merged.clear(); /* built again with the new values */
+        accept_state.merged.clear(); /* built again with the new values */
         break;
     }
 }
@@ -415,10 +373,10 @@ bool for_group(const AttrEntry &e, const char *group_type)
 
 AcceptedRecord accepted_attribute(const char *group_type, const char *name)
 {
-    if (state.attrs_by_name.empty() || !group_type || !name)
+    if (accept_state.attrs_by_name.empty() || !group_type || !name)
         return {};
-    auto it = state.attrs_by_name.find(name);
-    if (it == state.attrs_by_name.end())
+    auto it = accept_state.attrs_by_name.find(name);
+    if (it == accept_state.attrs_by_name.end())
         return {};
     for (const AttrEntry *e : it->second)
         if (for_group(*e, group_type))
@@ -429,13 +387,13 @@ AcceptedRecord accepted_attribute(const char *group_type, const char *name)
 const dravsynt_attribute_info *accepted_enum(const char *group_type, const char *name,
                                              const dravsynt_attribute_info *record)
 {
-    if (state.additions_by_name.empty() || !record || record->type != SYNTAX_ATTRTYPE_ENUM ||
+    if (accept_state.additions_by_name.empty() || !record || record->type != SYNTAX_ATTRTYPE_ENUM ||
         !group_type || !name)
         return record;
-    auto it = state.additions_by_name.find(name);
-    if (it == state.additions_by_name.end())
+    auto it = accept_state.additions_by_name.find(name);
+    if (it == accept_state.additions_by_name.end())
         return record;
-    for (const MergedEnum &m : state.merged)
+    for (const MergedEnum &m : accept_state.merged)
         if (m.base == record && m.group == group_type)
             return &m.record;
     std::vector<std::string> added;
@@ -444,8 +402,8 @@ const dravsynt_attribute_info *accepted_enum(const char *group_type, const char 
             added.insert(added.end(), a->values.begin(), a->values.end());
     if (added.empty())
         return record;
-    state.merged.emplace_back();
-    MergedEnum &m = state.merged.back();
+    accept_state.merged.emplace_back();
+    MergedEnum &m = accept_state.merged.back();
     m.base = record;
     m.group = group_type;
     const dravsynt_string_enum *base = record->u.stringenum;
@@ -461,9 +419,9 @@ const dravsynt_attribute_info *accepted_enum(const char *group_type, const char 
     return &m.record;
 }
 
-bool accept_unquoted_strings() { return state.unquoted_strings; }
+bool accept_unquoted_strings() { return accept_state.unquoted_strings; }
 
-bool accept_quoted_booleans() { return state.quoted_booleans; }
+bool accept_quoted_booleans() { return accept_state.quoted_booleans; }
 
 bool accept_entries(const char *text, const char *name, std::string &problem)
 {
@@ -492,7 +450,7 @@ bool accept_entries(const char *text, const char *name, std::string &problem)
     return true;
 }
 
-void accept_clear() { state = AcceptState(); }
+void accept_clear() { accept_state = AcceptState(); }
 
 } // namespace dravik
 
@@ -500,15 +458,12 @@ using namespace dravik;
 
 namespace {
 
-/* The problem text of the last failed load, for the caller's pointer. */
-std::string last_problem;
-
 /* Sets *problem (when given) to the text of the last problem. */
 void tell(const char **problem, std::string text)
 {
-    last_problem = std::move(text);
+    accept_state.last_problem = std::move(text);
     if (problem)
-        *problem = last_problem.c_str();
+        *problem = accept_state.last_problem.c_str();
 }
 
 } // namespace

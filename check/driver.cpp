@@ -15,6 +15,7 @@
 #include "keys.h"
 #include "lookups.h"
 #include "report.h"
+#include "state.h"
 #include "tracer.h"
 
 namespace dravik {
@@ -387,8 +388,8 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     }
     Setting technology = library_technology(library);
     Setting delay_model = library_delay_model(library);
-    check_facts.technology = technology.text;
-    check_facts.delay_model = delay_model.text;
+    check_state.facts.technology = technology.text;
+    check_state.facts.delay_model = delay_model.text;
     if (!is_null(technology.attr) && !is_null(delay_model.attr) && technology.at.line > 0 &&
         delay_model.at.line > 0 && delay_model.at.line < technology.at.line) {
         Report r(Rule::DelayModelOrder, KO4DR_SYNTAX_ERROR, delay_model.attr,
@@ -415,11 +416,11 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
         check_send(list);
         return KO4DR_SYNTAX_ERROR;
     }
-    check_facts.tables = tables->name ? tables->name : "";
+    check_state.facts.tables = tables->name ? tables->name : "";
     check_report(Rule::SyntaxTablesChosen, KO4DR_NO_ERROR, kNullHandle,
                  "Using the %s syntax tables...", tables->name);
     check_group_syntax(library, tables->lib);
-    return check_error_count > 0 ? KO4DR_SYNTAX_ERROR : KO4DR_NO_ERROR;
+    return check_state.check_error_count > 0 ? KO4DR_SYNTAX_ERROR : KO4DR_NO_ERROR;
 }
 
 } // namespace dravik

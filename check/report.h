@@ -1,7 +1,7 @@
-/* The check state shared by the syntax and semantic checkers, and the one
- * way a checker report leaves: a Report (api/reports.h) of a rule, handed
- * to the message handler in force when the check started (or to the report
- * sink) and counted when its rule counts. Internal to the library. */
+/* The one way a checker report leaves: a Report (api/reports.h) of a
+ * rule, handed to the message handler in force when the check started (or
+ * to the report sink) and counted when its rule counts. Internal to the
+ * library. */
 #ifndef DRAVIK_CHECK_REPORT_H
 #define DRAVIK_CHECK_REPORT_H
 
@@ -13,23 +13,8 @@
 
 namespace dravik {
 
-/* Problems counted by the current check; the check fails when above 0. */
-extern int32_t check_error_count;
-/* The handler fetched when the current check started. */
-extern ko4drMessageHandlerT check_message_handler;
-/* Where each report text is handed to the handler from. It grows to fit,
- * so long names and values are never cut. */
-extern std::string check_message_buffer;
-
-/* What the current (or last) check found out about the library, for
- * dravik_last_check_summary. */
-struct CheckFacts {
-    std::string technology, delay_model, tables;
-};
-extern CheckFacts check_facts;
-
-/* Starts a check: the count goes to 0, the facts are forgotten and the
- * current message handler is taken as check_message_handler. */
+/* Starts a check: the check state (state.h) is set afresh, the current
+ * message handler taken as its check_message_handler. */
 void check_start();
 
 /* Delivers a report of the check and counts it when its rule counts. */

@@ -1,6 +1,6 @@
 /* Template rules: table groups against the template they name, the
  * breakpoints of lu_table_template groups, and the variables of
- * output_current_template groups together with the once-per-process
+ * output_current_template groups together with the once-per-check
  * comparison of the library's nominal voltage with its default operating
  * conditions. */
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "numbers.h"
 #include "records.h"
 #include "report.h"
+#include "state.h"
 #include "rules.h"
 
 namespace dravik {
@@ -415,9 +416,6 @@ void check_template_index(const char *attr_name, ko4drGroupIdT tmpl)
 
 /* ---- Output-current templates ------------------------------------------ */
 
-/* Set once the voltage comparison has found nothing wrong; never cleared. */
-bool nom_voltage_checked = false;
-
 /* The float of a simple attribute of float type: true and *value set, or
  * false for any other attribute or the null handle. */
 bool simple_float(ko4drAttrIdT attr, double *value)
@@ -537,28 +535,15 @@ void check_template_indices(ko4drGroupIdT lu_table_template)
 
 void check_output_current_template(ko4drGroupIdT output_current_template)
 {
-    if (!nom_voltage_checked) {
+    if (!check_state.nom_voltage_checked) {
         if (nom_voltage_mismatch(output_current_template))
             return; /* compared again at the next template */
-        nom_voltage_checked = true;
+        check_state.nom_voltage_checked = true;
     }
     for (const Variable &var : kVariables)
         if (!check_variable(output_current_template, var))
             return;
 }
 
-namespace template_rules_testing {
-
-/* Sets nom_voltage_checked to checked and gives its former value. Only
- * tests call it, so that each can start from a clear flag and put the
- * process back as it found it; the library never clears the flag. */
-bool exchange_nom_voltage_checked(bool checked)
-{
-    bool was = nom_voltage_checked;
-    nom_voltage_checked = checked;
-    return was;
-}
-
-} // namespace template_rules_testing
 
 } // namespace dravik

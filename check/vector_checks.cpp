@@ -11,6 +11,7 @@
 
 #include "lookups.h"
 #include "report.h"
+#include "state.h"
 #include "rules.h"
 #include "value_data.h"
 
@@ -32,35 +33,15 @@ struct DigitSkip {
     const char *to = nullptr;   /* the digit where it ended */
 };
 
-/* A vector of an output_current group whose axes and samples read
- * without a problem: its own index_1 to index_<axes>, each a non-empty
- * number list or a floating value, and exactly the expected count of
- * samples, all in non-empty strings. x and y are the first breakpoints of
- * its index_1 and index_2. */
-struct PlainVector {
-    ko4drGroupIdT vector;
-    int32_t axes;
-    double x, y;
-};
-
-/* The plain vectors of one output_current group in the order the peak
- * rule read them. The coverage rule runs on the group after its vectors
- * and takes their grid points from here rather than reading every vector
- * a second time; any vector not found here it reads itself. */
-struct PlainVectors {
-    ko4drGroupIdT owner = kNullHandle;
-    std::vector<PlainVector> list;
-};
-PlainVectors plain_vectors;
 
 void remember_plain_vector(ko4drGroupIdT owner, const PlainVector &v)
 {
-    if (plain_vectors.owner.v2 != owner.v2) {
-        plain_vectors.list.clear();
-        plain_vectors.owner = owner;
+    if (check_state.plain_vectors.owner.v2 != owner.v2) {
+        check_state.plain_vectors.list.clear();
+        check_state.plain_vectors.owner = owner;
     }
     try {
-        plain_vectors.list.push_back(v);
+        check_state.plain_vectors.list.push_back(v);
     } catch (...) {
         /* the coverage rule then reads the vector itself */
     }
@@ -255,18 +236,6 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
     return data;
 }
 
-/* One vector of the reference-time comparison. */
-struct ReferenceEntry {
-    std::string name;      /* the template name, cut at kNameLimit characters */
-    double reference_time; /* the vector's reference_time */
-    double transition;     /* the transition value in force for it */
-    int32_t occurrences;   /* vectors that agreed with it in all three */
-    bool done;             /* reported or compared already */
-    ko4drGroupIdT vector;  /* the first vector of those */
-};
-
-/* The comparison table, emptied at the start of each run of the rule. */
-std::vector<ReferenceEntry> reference_table;
 
 /* Whether two template names agree on their first kNameLimit characters,
  * letter case ignored. */
@@ -377,7 +346,7 @@ void check_vector_peak(ko4drGroupIdT vector)
  * the first 200 distinct vectors are compared. */
 void check_output_current_reference_time(ko4drGroupIdT output_current)
 {
-    reference_table.clear();
+    check_state.reference_table.clear();
     double transition = 0;
     int32_t vector_type = group_number("vector");
     ko4drGroupIdT library = get_containing_group(output_current, "library");
@@ -419,22 +388,22 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
                          "transition/slew value",
                          at.file, at.line);
         }
-        for (ReferenceEntry &e : reference_table)
+        for (ReferenceEntry &e : check_state.reference_table)
             if (same_name(e.name, name) && e.reference_time == rt && e.transition == transition) {
                 e.occurrences++;
                 return true;
             }
-        if (reference_table.size() < kMaxReferenceEntries)
-            reference_table.push_back(
+        if (check_state.reference_table.size() < kMaxReferenceEntries)
+            check_state.reference_table.push_back(
                 {std::string(name, strnlen(name, kNameLimit)), rt, transition, 1, false, vector});
         return true;
     });
-    for (size_t i = 0; i < reference_table.size(); i++) {
-        ReferenceEntry &first = reference_table[i];
+    for (size_t i = 0; i < check_state.reference_table.size(); i++) {
+        ReferenceEntry &first = check_state.reference_table[i];
         if (first.done)
             continue;
-        for (size_t j = i + 1; j < reference_table.size(); j++) {
-            ReferenceEntry &later = reference_table[j];
+        for (size_t j = i + 1; j < check_state.reference_table.size(); j++) {
+            ReferenceEntry &later = check_state.reference_table[j];
             if (later.done || !same_name(first.name, later.name.c_str()) ||
                 later.transition != first.transition)
                 continue;
@@ -480,12 +449,12 @@ void check_output_current_vector_coverage(ko4drGroupIdT output_current)
             accepted.push_back({x, y, child});
         }
     };
-    const bool known = plain_vectors.owner.v2 == output_current.v2;
+    const bool known = check_state.plain_vectors.owner.v2 == output_current.v2;
     size_t next = 0; /* the next plain vector of this group */
     for_each_subgroup(output_current, [&](ko4drGroupIdT child) {
-        if (known && next < plain_vectors.list.size() &&
-            plain_vectors.list[next].vector.v2 == child.v2) {
-            const PlainVector &v = plain_vectors.list[next++];
+        if (known && next < check_state.plain_vectors.list.size() &&
+            check_state.plain_vectors.list[next].vector.v2 == child.v2) {
+            const PlainVector &v = check_state.plain_vectors.list[next++];
             if (value_data_reads_own_axes(child, library, v.axes)) {
                 compare(child, v.x, v.y);
                 return true;
@@ -500,7 +469,7 @@ void check_output_current_vector_coverage(ko4drGroupIdT output_current)
         return true;
     });
     if (known)
-        plain_vectors = PlainVectors{};
+        check_state.plain_vectors = PlainVectors{};
 
     /* The distinct values of each axis in order of first appearance, and
      * per distinct index_1 value the index_2 positions covered. */

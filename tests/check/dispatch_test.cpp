@@ -109,7 +109,7 @@ TEST_F(DispatchTest, ContainingGroupFirstNameAndValueCount)
     EXPECT_TRUE(dravik::is_null(dravik::get_containing_group(timing, "libary")));
     EXPECT_EQ(messages(), (Reports{{KO4DR_SEVERITY_ERROR, KO4DR_INTERNAL_SYSTEM_ERROR,
                                     "BAD type (libary) handed to get_containing_group!"}}));
-    EXPECT_EQ(dravik::check_error_count, 0);
+    EXPECT_EQ(dravik::check_state.check_error_count, 0);
 
     EXPECT_STREQ(dravik::group_first_name(group("cell(A)")), "A");
     EXPECT_EQ(dravik::group_first_name(timing), nullptr);

@@ -1,37 +1,28 @@
 // The output_current_template rule: the comparison of the library's
-// nom_voltage with its default operating conditions, made until it once
-// finds nothing wrong in the process, and the checks of the three variables.
+// nom_voltage with its default operating conditions, made in each check
+// until it once finds nothing wrong, and the checks of the three variables.
 #include "check_support.h"
 
 #include "rules.h"
-
-namespace dravik {
-namespace template_rules_testing {
-bool exchange_nom_voltage_checked(bool checked); // check/templates.cpp
-}
-} // namespace dravik
+#include "state.h"
 
 namespace dravik_test {
 namespace {
 
 using Reports = std::vector<Message>;
-using dravik::template_rules_testing::exchange_nom_voltage_checked;
 
-// The comparison's flag lives for the whole process and the library never
-// clears it. Each test starts with it clear, whatever ran before in the same
-// process, and puts back what it found, so the tests hold in any order, run
-// alone or together.
+// The comparison's flag belongs to one check: every check starts with it
+// clear.
 class VoltageTest : public CheckTest {
 protected:
-    void SetUp() override
+    /* Runs the rule on g within the check that is going on (no fresh
+     * start), returning the problems that it counted. */
+    int run_in_same_check(ko4drGroupIdT g)
     {
-        CheckTest::SetUp();
-        flag_before_ = exchange_nom_voltage_checked(false);
-    }
-    void TearDown() override
-    {
-        exchange_nom_voltage_checked(flag_before_);
-        CheckTest::TearDown();
+        messages().clear();
+        int before = dravik::check_state.check_error_count;
+        dravik::check_output_current_template(g);
+        return dravik::check_state.check_error_count - before;
     }
 
     /* Replaces the library read before (if any) by the one in text. */
@@ -42,9 +33,6 @@ protected:
             ko4drObjectDelete(old, &err);
         ASSERT_EQ(read(text), KO4DR_NO_ERROR);
     }
-
-private:
-    bool flag_before_ = false;
 };
 
 // A library with two output-current templates; a passes every variable
@@ -94,10 +82,9 @@ TEST_F(VoltageTest, MismatchStopsEveryTemplateUntilOneComparisonPasses)
               1);
     EXPECT_EQ(messages(), Reports{kVariableOfB});
 
-    // ... and the voltages are not compared again.
+    // ... and within that check the voltages are not compared again.
     ko4drSimpleAttrSetFloat64Value(voltage, 1.08, &err);
-    EXPECT_EQ(run_rule(dravik::check_output_current_template, group("output_current_template(a)")),
-              0);
+    EXPECT_EQ(run_in_same_check(group("output_current_template(a)")), 0);
     EXPECT_EQ(messages(), Reports{});
 }
 
@@ -132,25 +119,23 @@ TEST_F(VoltageTest, MissingOrOtherFormsEndTheComparison)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
-        exchange_nom_voltage_checked(false);
         reread(voltage_library(c.nom_voltage, c.conditions, c.voltage));
         EXPECT_EQ(
             run_rule(dravik::check_output_current_template, group("output_current_template(b)")),
             1);
         EXPECT_EQ(messages(), Reports{kVariableOfB});
-        // The flag is set now: a library that does not match is let through.
+        // The comparison is done for this check: a library that does not
+        // match is let through until the next check.
         reread(voltage_library());
-        EXPECT_EQ(
-            run_rule(dravik::check_output_current_template, group("output_current_template(a)")),
-            0);
+        EXPECT_EQ(run_in_same_check(group("output_current_template(a)")), 0);
         EXPECT_EQ(messages(), Reports{});
     }
 }
 
 // In the whole check a mismatch is reported at each template in walk order;
-// once a comparison has passed, neither a new check nor a new session
-// compares again.
-TEST_F(VoltageTest, FlagOutlivesChecksAndSessions)
+// every check compares afresh, so a second library of the same process, or
+// of a new session, is compared too.
+TEST_F(VoltageTest, EveryCheckComparesAfresh)
 {
     reread(voltage_library());
     EXPECT_EQ(check(), KO4DR_SYNTAX_ERROR);
@@ -160,12 +145,16 @@ TEST_F(VoltageTest, FlagOutlivesChecksAndSessions)
     EXPECT_EQ(check(), KO4DR_SYNTAX_ERROR);
     EXPECT_EQ(problems(), Reports{kVariableOfB});
 
+    reread(voltage_library());
+    EXPECT_EQ(check(), KO4DR_SYNTAX_ERROR);
+    EXPECT_EQ(problems(), (Reports{kMismatch, kMismatch}));
+
     ko4drPIQuit(&err);
     ko4drPIInit(&err);
     ko4drPISetMessageHandler(record_message, &err);
     ASSERT_EQ(read(voltage_library()), KO4DR_NO_ERROR);
     EXPECT_EQ(check(), KO4DR_SYNTAX_ERROR);
-    EXPECT_EQ(problems(), Reports{kVariableOfB});
+    EXPECT_EQ(problems(), (Reports{kMismatch, kMismatch}));
 }
 
 // ---- The variables ----------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "ko4dr_dravik.h"
 #include "messages.h"
 #include "report.h"
+#include "state.h"
 
 namespace dravik_test {
 
@@ -186,7 +187,7 @@ protected:
         messages().clear();
         dravik::check_start();
         rule(g);
-        return dravik::check_error_count;
+        return dravik::check_state.check_error_count;
     }
 
 private:
