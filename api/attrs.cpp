@@ -162,7 +162,7 @@ dravik_attr *create_attr(dravik_group *g, const char *name, int32_t number, int3
     assert(interned(name) == name && number == dravik_attr_number(name, std::strlen(name)));
     dravik_attr *a = dravik_attr_alloc();
     if (!a) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drGroupCreateAttr:");
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, trace::call_label(trace::Call::GroupCreateAttr));
         return nullptr;
     }
     attach_attr(g, a, name, number, attr_type);
@@ -193,7 +193,7 @@ using namespace dravik;
 extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT name,
                                              ko4drAttrTypeT attr_type, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupCreateAttr:";
+    const char *const fn = trace::call_label(trace::Call::GroupCreateAttr);
     err = error_slot(err);
     dravik_group *g = resolve_group(group, err, fn);
     if (!g)
@@ -236,7 +236,7 @@ extern "C" ko4drAttrIdT ko4drGroupCreateAttr(ko4drGroupIdT group, ko4drStringT n
 extern "C" ko4drAttrIdT ko4drGroupFindAttrByName(ko4drGroupIdT group, ko4drStringT name,
                                                  ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupFindAttrByName:";
+    const char *const fn = trace::call_label(trace::Call::GroupFindAttrByName);
     err = error_slot(err);
     if (!session.nocheck && !store_open()) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
@@ -266,7 +266,7 @@ extern "C" ko4drAttrTypeT ko4drAttrGetAttrType(ko4drAttrIdT attr, ko4drErrorT *e
 {
     err = error_slot(err);
     trace::record(trace::Call::AttrGetAttrType, {attr});
-    const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetAttrType:");
+    const dravik_attr *a = resolve_attr(attr, err, trace::call_label(trace::Call::AttrGetAttrType));
     if (!a)
         return KO4DR_SIMPLE;
     *err = KO4DR_NO_ERROR;
@@ -279,7 +279,7 @@ extern "C" ko4drStringT ko4drAttrGetName(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
     trace::record(trace::Call::AttrGetName, {attr});
-    const dravik_attr *a = resolve_attr(attr, err, "ko4drAttrGetName:");
+    const dravik_attr *a = resolve_attr(attr, err, trace::call_label(trace::Call::AttrGetName));
     if (!a)
         return nullptr;
     *err = KO4DR_NO_ERROR;
@@ -321,7 +321,7 @@ extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drE
 {
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetValueType, {attr});
-    const dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrGetValueType:", Need::Simple);
+    const dravik_attr *a = resolve_attr(attr, err, trace::call_label(trace::Call::SimpleAttrGetValueType), Need::Simple);
     if (!a)
         return KO4DR_UNDEFINED_VALUETYPE;
     *err = KO4DR_NO_ERROR;
@@ -333,7 +333,7 @@ extern "C" ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErro
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetInt32Value, {attr});
     const dravik_value_entry *v =
-        value_to_get(attr, DRAVIK_KIND_INT, err, "ko4drSimpleAttrGetInt32Value:");
+        value_to_get(attr, DRAVIK_KIND_INT, err, trace::call_label(trace::Call::SimpleAttrGetInt32Value));
     return v ? v->v.i : 0;
 }
 
@@ -342,7 +342,7 @@ extern "C" ko4drFloat64T ko4drSimpleAttrGetFloat64Value(ko4drAttrIdT attr, ko4dr
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetFloat64Value, {attr});
     const dravik_value_entry *v =
-        value_to_get(attr, DRAVIK_KIND_FLOAT, err, "ko4drSimpleAttrGetFloat64Value:");
+        value_to_get(attr, DRAVIK_KIND_FLOAT, err, trace::call_label(trace::Call::SimpleAttrGetFloat64Value));
     return v ? v->v.d : 0.0;
 }
 
@@ -351,7 +351,7 @@ extern "C" ko4drStringT ko4drSimpleAttrGetStringValue(ko4drAttrIdT attr, ko4drEr
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetStringValue, {attr});
     const dravik_value_entry *v =
-        value_to_get(attr, DRAVIK_KIND_STRING, err, "ko4drSimpleAttrGetStringValue:");
+        value_to_get(attr, DRAVIK_KIND_STRING, err, trace::call_label(trace::Call::SimpleAttrGetStringValue));
     return v ? v->v.s : nullptr;
 }
 
@@ -360,7 +360,7 @@ extern "C" ko4drBooleanT ko4drSimpleAttrGetBooleanValue(ko4drAttrIdT attr, ko4dr
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetBooleanValue, {attr});
     const dravik_value_entry *v =
-        value_to_get(attr, DRAVIK_KIND_BOOLEAN, err, "ko4drSimpleAttrGetBooleanValue:");
+        value_to_get(attr, DRAVIK_KIND_BOOLEAN, err, trace::call_label(trace::Call::SimpleAttrGetBooleanValue));
     return v ? v->v.i : 0;
 }
 
@@ -369,7 +369,7 @@ extern "C" ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drError
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetExprValue, {attr});
     const dravik_value_entry *v =
-        value_to_get(attr, DRAVIK_KIND_EXPR, err, "ko4drSimpleAttrGetExprValue:");
+        value_to_get(attr, DRAVIK_KIND_EXPR, err, trace::call_label(trace::Call::SimpleAttrGetExprValue));
     return v ? v->v.e : nullptr;
 }
 
@@ -381,7 +381,7 @@ extern "C" ko4drExprT *ko4drSimpleAttrGetExprValue(ko4drAttrIdT attr, ko4drError
 
 extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T value, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drSimpleAttrSetInt32Value:";
+    const char *const fn = trace::call_label(trace::Call::SimpleAttrSetInt32Value);
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetInt32Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
@@ -391,7 +391,7 @@ extern "C" void ko4drSimpleAttrSetInt32Value(ko4drAttrIdT attr, ko4drInt32T valu
 extern "C" void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
                                                ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drSimpleAttrSetFloat64Value:";
+    const char *const fn = trace::call_label(trace::Call::SimpleAttrSetFloat64Value);
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetFloat64Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
@@ -402,7 +402,7 @@ extern "C" void ko4drSimpleAttrSetFloat64Value(ko4drAttrIdT attr, ko4drFloat64T 
 extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT value,
                                               ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drSimpleAttrSetStringValue:";
+    const char *const fn = trace::call_label(trace::Call::SimpleAttrSetStringValue);
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetStringValue, {attr, value});
     dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple);
@@ -414,7 +414,7 @@ extern "C" void ko4drSimpleAttrSetStringValue(ko4drAttrIdT attr, ko4drStringT va
 extern "C" void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
                                                ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drSimpleAttrSetBooleanValue:";
+    const char *const fn = trace::call_label(trace::Call::SimpleAttrSetBooleanValue);
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetBooleanValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
@@ -424,7 +424,7 @@ extern "C" void ko4drSimpleAttrSetBooleanValue(ko4drAttrIdT attr, ko4drBooleanT 
 /* The attribute refers to the expression; it does not own it. */
 extern "C" void ko4drSimpleAttrSetExprValue(ko4drAttrIdT attr, ko4drExprT *value, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drSimpleAttrSetExprValue:";
+    const char *const fn = trace::call_label(trace::Call::SimpleAttrSetExprValue);
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetExprValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Simple))
@@ -436,7 +436,7 @@ extern "C" ko4drBooleanT ko4drSimpleAttrGetIsVar(ko4drAttrIdT attr, ko4drErrorT 
 {
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrGetIsVar, {attr});
-    const dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrGetIsVar:", Need::Simple);
+    const dravik_attr *a = resolve_attr(attr, err, trace::call_label(trace::Call::SimpleAttrGetIsVar), Need::Simple);
     if (!a)
         return 0;
     *err = KO4DR_NO_ERROR;
@@ -448,7 +448,7 @@ extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
 {
     err = error_slot(err);
     trace::record(trace::Call::SimpleAttrSetIsVar, {attr});
-    dravik_attr *a = resolve_attr(attr, err, "ko4drSimpleAttrSetIsVar:", Need::Simple);
+    dravik_attr *a = resolve_attr(attr, err, trace::call_label(trace::Call::SimpleAttrSetIsVar), Need::Simple);
     if (!a)
         return;
     a->is_var = 1;
@@ -464,7 +464,7 @@ extern "C" void ko4drSimpleAttrSetIsVar(ko4drAttrIdT attr, ko4drErrorT *err)
 extern "C" void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T value,
                                               ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drComplexAttrAddInt32Value:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrAddInt32Value);
     err = error_slot(err);
     trace::record(trace::Call::ComplexAttrAddInt32Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
@@ -474,7 +474,7 @@ extern "C" void ko4drComplexAttrAddInt32Value(ko4drAttrIdT attr, ko4drInt32T val
 extern "C" void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T value,
                                                 ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drComplexAttrAddFloat64Value:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrAddFloat64Value);
     err = error_slot(err);
     trace::record(trace::Call::ComplexAttrAddFloat64Value, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
@@ -485,7 +485,7 @@ extern "C" void ko4drComplexAttrAddFloat64Value(ko4drAttrIdT attr, ko4drFloat64T
 extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT value,
                                                ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drComplexAttrAddStringValue:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrAddStringValue);
     err = error_slot(err);
     trace::record(trace::Call::ComplexAttrAddStringValue, {attr, value});
     dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex);
@@ -497,7 +497,7 @@ extern "C" void ko4drComplexAttrAddStringValue(ko4drAttrIdT attr, ko4drStringT v
 extern "C" void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT value,
                                                 ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drComplexAttrAddBooleanValue:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrAddBooleanValue);
     err = error_slot(err);
     trace::record(trace::Call::ComplexAttrAddBooleanValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))
@@ -507,7 +507,7 @@ extern "C" void ko4drComplexAttrAddBooleanValue(ko4drAttrIdT attr, ko4drBooleanT
 /* The attribute refers to the expression; it does not own it. */
 extern "C" void ko4drComplexAttrAddExprValue(ko4drAttrIdT attr, ko4drExprT *value, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drComplexAttrAddExprValue:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrAddExprValue);
     err = error_slot(err);
     trace::record(trace::Call::ComplexAttrAddExprValue, {attr, value});
     if (dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex))

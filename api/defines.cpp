@@ -138,7 +138,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
                                                  ko4drStringT allowed_group_name,
                                                  ko4drValueTypeT value_type, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupCreateDefine:";
+    const char *const fn = trace::call_label(trace::Call::GroupCreateDefine);
     err = error_slot(err);
     dravik_group *g = resolve_group(group, err, fn);
     if (!g)
@@ -189,7 +189,7 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
 extern "C" ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drStringT name,
                                                      ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupFindDefineByName:";
+    const char *const fn = trace::call_label(trace::Call::GroupFindDefineByName);
     err = error_slot(err);
     if (!session.nocheck && !store_open()) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
@@ -211,7 +211,7 @@ extern "C" ko4drDefineIdT ko4drGroupFindDefineByName(ko4drGroupIdT group, ko4drS
  * empty name, KO4DR_OBJECT_NOT_FOUND (a note in debug mode) when absent. */
 extern "C" ko4drDefineIdT ko4drPIFindDefineByName(ko4drStringT name, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drPIFindDefineByName:";
+    const char *const fn = trace::call_label(trace::Call::PIFindDefineByName);
     err = error_slot(err);
     if (!session.nocheck && !store_open()) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);

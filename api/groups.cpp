@@ -206,7 +206,7 @@ dravik_group *create_unnamed_group(dravik_group *owner, const char *type, int32_
     dravik_group *g = new_group(type, number, nullptr);
     if (!g) {
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR,
-             owner ? "ko4drGroupCreateGroup:" : "ko4drPICreateGroup:");
+             owner ? trace::call_label(trace::Call::GroupCreateGroup) : trace::call_label(trace::Call::PICreateGroup));
         return nullptr;
     }
     link_group(owner, g);
@@ -216,7 +216,7 @@ dravik_group *create_unnamed_group(dravik_group *owner, const char *type, int32_
 
 void add_group_name(dravik_group *g, const char *name, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupAddName:";
+    const char *const fn = trace::call_label(trace::Call::GroupAddName);
     *err = KO4DR_NO_ERROR;
     if (!has_text(name)) {
         fail(err, KO4DR_INVALID_NAME, fn);
@@ -232,7 +232,7 @@ void add_group_name(dravik_group *g, const char *name, ko4drErrorT *err)
 
 void add_group_key(dravik_group *g, const char *key, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupAddName:";
+    const char *const fn = trace::call_label(trace::Call::GroupAddName);
     *err = KO4DR_NO_ERROR;
     int names_before = named_entries_up_to_two(g);
     dravik_name_entry *entry = attach_name(g, key);
@@ -274,7 +274,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
     const char *type = intern(group_type);
     const char *key = type && has_text(name) ? intern_group_key(type, name) : nullptr;
     if (!type || (has_text(name) && !key)) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drPICreateGroup:");
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, trace::call_label(trace::Call::PICreateGroup));
         return dravik_null_oid;
     }
     if (!session.nocheck && key && index_find_child(nullptr, session.top_table, key)) {
@@ -283,7 +283,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
     }
     dravik_group *g = new_group(type, number_of(type), key);
     if (!g) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drPICreateGroup:");
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, trace::call_label(trace::Call::PICreateGroup));
         return dravik_null_oid;
     }
     ko4drGroupIdT h = dravik_make_oid(KO4DR_GROUP, g);
@@ -307,7 +307,7 @@ extern "C" ko4drGroupIdT ko4drPICreateGroup(ko4drStringT name, ko4drStringT grou
 extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT name,
                                                ko4drStringT group_type, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupCreateGroup:";
+    const char *const fn = trace::call_label(trace::Call::GroupCreateGroup);
     err = error_slot(err);
     dravik_group *parent = resolve_group(owner, err, fn);
     if (!parent)
@@ -350,7 +350,7 @@ extern "C" ko4drGroupIdT ko4drGroupCreateGroup(ko4drGroupIdT owner, ko4drStringT
  * stores KO4DR_OBJECT_NAME_IN_USE. */
 extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupAddName:";
+    const char *const fn = trace::call_label(trace::Call::GroupAddName);
     err = error_slot(err);
     *err = KO4DR_NO_ERROR;
     trace::record(trace::Call::GroupAddName, {group, name});
@@ -367,7 +367,7 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
  * KO4DR_NO_ERROR also when no name matched. */
 extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupDeleteName:";
+    const char *const fn = trace::call_label(trace::Call::GroupDeleteName);
     err = error_slot(err);
     trace::record(trace::Call::GroupDeleteName, {group, name});
     dravik_group *g = resolve_group(group, err, fn);
@@ -394,7 +394,7 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
 extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT group_type,
                                                 ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drPIFindGroupByName:";
+    const char *const fn = trace::call_label(trace::Call::PIFindGroupByName);
     err = error_slot(err);
     *err = KO4DR_NO_ERROR;
     if (!session.nocheck && !store_open()) {
@@ -415,7 +415,7 @@ extern "C" ko4drGroupIdT ko4drPIFindGroupByName(ko4drStringT name, ko4drStringT 
 extern "C" ko4drGroupIdT ko4drGroupFindGroupByName(ko4drGroupIdT owner, ko4drStringT name,
                                                    ko4drStringT group_type, ko4drErrorT *err)
 {
-    static const char *const fn = "ko4drGroupFindGroupByName:";
+    const char *const fn = trace::call_label(trace::Call::GroupFindGroupByName);
     err = error_slot(err);
     *err = KO4DR_NO_ERROR;
     if (!session.nocheck && !store_open()) {

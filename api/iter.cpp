@@ -175,11 +175,11 @@ extern "C" ko4drGroupsIdT ko4drPIGetGroups(ko4drErrorT *err)
 {
     err = error_slot(err);
     if (!session.nocheck && !store_open()) {
-        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, "ko4drPIGetGroups:");
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, trace::call_label(trace::Call::PIGetGroups));
         return nullptr;
     }
     dravik_iterator *it =
-        open_iterator(DRAVIK_ITER_GROUP, session.top_first, "ko4drPIGetGroups:", err);
+        open_iterator(DRAVIK_ITER_GROUP, session.top_first, trace::call_label(trace::Call::PIGetGroups), err);
     if (it)
         trace::record(trace::Call::PIGetGroups, {it});
     return it;
@@ -190,7 +190,7 @@ extern "C" ko4drGroupsIdT ko4drGroupGetGroups(ko4drGroupIdT group, ko4drErrorT *
 {
     return list_group(
         group, DRAVIK_ITER_GROUP, [](dravik_group *g) { return g->first_child; },
-        "ko4drGroupGetGroups:", trace::Call::GroupGetGroups, error_slot(err));
+        trace::call_label(trace::Call::GroupGetGroups), trace::Call::GroupGetGroups, error_slot(err));
 }
 
 /* The name entries of group; refusals as listed_group. */
@@ -198,7 +198,7 @@ extern "C" ko4drNamesIdT ko4drGroupGetNames(ko4drGroupIdT group, ko4drErrorT *er
 {
     return list_group(
         group, DRAVIK_ITER_NAME, [](dravik_group *g) { return g->first_name; },
-        "ko4drGroupGetNames:", trace::Call::GroupGetNames, error_slot(err));
+        trace::call_label(trace::Call::GroupGetNames), trace::Call::GroupGetNames, error_slot(err));
 }
 
 /* The attributes of group in creation order; refusals as listed_group. */
@@ -206,7 +206,7 @@ extern "C" ko4drAttrsIdT ko4drGroupGetAttrs(ko4drGroupIdT group, ko4drErrorT *er
 {
     return list_group(
         group, DRAVIK_ITER_ATTR, [](dravik_group *g) { return g->first_attr; },
-        "ko4drGroupGetAttrs:", trace::Call::GroupGetAttrs, error_slot(err));
+        trace::call_label(trace::Call::GroupGetAttrs), trace::Call::GroupGetAttrs, error_slot(err));
 }
 
 /* The defines of group in creation order; refusals as listed_group. */
@@ -214,7 +214,7 @@ extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT
 {
     return list_group(
         group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return g->first_define; },
-        "ko4drGroupGetDefines:", trace::Call::GroupGetDefines, error_slot(err));
+        trace::call_label(trace::Call::GroupGetDefines), trace::Call::GroupGetDefines, error_slot(err));
 }
 
 /* The values of a complex attribute in the order added. Refusals as
@@ -223,7 +223,7 @@ extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT
  * not recorded. */
 extern "C" ko4drValuesIdT ko4drComplexAttrGetValues(ko4drAttrIdT attr, ko4drErrorT *err)
 {
-    static const char fn[] = "ko4drComplexAttrGetValues:";
+    const char *const fn = trace::call_label(trace::Call::ComplexAttrGetValues);
     err = error_slot(err);
     dravik_attr *a = resolve_attr(attr, err, fn, Need::Complex);
     if (!a)
@@ -243,14 +243,14 @@ extern "C" ko4drGroupIdT ko4drIterNextGroup(ko4drGroupsIdT iter, ko4drErrorT *er
 {
     return next_handle<dravik_group>(iter, DRAVIK_ITER_GROUP, KO4DR_GROUP,
                                      trace::Call::IterNextGroup,
-                                     "ko4drIterNextGroup:", error_slot(err));
+                                     trace::call_label(trace::Call::IterNextGroup), error_slot(err));
 }
 
 /* The next attribute of an ATTR iterator, or the null handle at the end. */
 extern "C" ko4drAttrIdT ko4drIterNextAttr(ko4drAttrsIdT iter, ko4drErrorT *err)
 {
     return next_handle<dravik_attr>(iter, DRAVIK_ITER_ATTR, KO4DR_ATTR, trace::Call::IterNextAttr,
-                                    "ko4drIterNextAttr:", error_slot(err));
+                                    trace::call_label(trace::Call::IterNextAttr), error_slot(err));
 }
 
 /* The next define of a DEFINE iterator, or the null handle at the end. */
@@ -258,7 +258,7 @@ extern "C" ko4drDefineIdT ko4drIterNextDefine(ko4drDefinesIdT iter, ko4drErrorT 
 {
     return next_handle<dravik_define>(iter, DRAVIK_ITER_DEFINE, KO4DR_DEFINE,
                                       trace::Call::IterNextDefine,
-                                      "ko4drIterNextDefine:", error_slot(err));
+                                      trace::call_label(trace::Call::IterNextDefine), error_slot(err));
 }
 
 /* The next plain name of a NAME iterator: null for a placeholder entry and
@@ -268,7 +268,7 @@ extern "C" ko4drStringT ko4drIterNextName(ko4drNamesIdT iter, ko4drErrorT *err)
 {
     err = error_slot(err);
     trace::record(trace::Call::IterNextName, {iter});
-    Use use = use_of(iter, DRAVIK_ITER_NAME, "ko4drIterNextName:", err);
+    Use use = use_of(iter, DRAVIK_ITER_NAME, trace::call_label(trace::Call::IterNextName), err);
     if (use == Use::refused)
         return nullptr;
     *err = KO4DR_NO_ERROR;
@@ -291,7 +291,7 @@ extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *
 {
     err = error_slot(err);
     trace::record(trace::Call::IterNextComplexValue, {iter});
-    Use use = use_of(iter, DRAVIK_ITER_VAL, "ko4drIterNextComplexValue:", err);
+    Use use = use_of(iter, DRAVIK_ITER_VAL, trace::call_label(trace::Call::IterNextComplexValue), err);
     put(int_value, 0);
     put(float_value, 0.0);
     put<ko4drStringT>(string_value, nullptr);

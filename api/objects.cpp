@@ -315,7 +315,7 @@ extern "C" ko4drBooleanT ko4drObjectIsUsable(ko4drObjectIdT object, ko4drErrorT 
  * only. */
 extern "C" void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target, ko4drErrorT *err)
 {
-    static const char fn[] = "ko4drGroupMoveAfter:";
+    const char *const fn = trace::call_label(trace::Call::GroupMoveAfter);
     err = error_slot(err);
     trace::record(trace::Call::GroupMoveAfter, {group, target});
     trace::Suspend quiet;
@@ -345,7 +345,7 @@ extern "C" void ko4drGroupMoveAfter(ko4drGroupIdT group, ko4drGroupIdT target, k
  * check. Otherwise refusals as ko4drGroupMoveAfter. */
 extern "C" void ko4drGroupMoveBefore(ko4drGroupIdT group, ko4drGroupIdT target, ko4drErrorT *err)
 {
-    static const char fn[] = "ko4drGroupMoveBefore:";
+    const char *const fn = trace::call_label(trace::Call::GroupMoveBefore);
     err = error_slot(err);
     trace::record(trace::Call::GroupMoveBefore, {group, target});
     trace::Suspend quiet;

@@ -2,7 +2,10 @@
  * line exactly as the replay program carries it. */
 #include "calls.h"
 
+#include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace dravik::trace {
 
@@ -324,5 +327,24 @@ static_assert(rows_in_order());
 } // namespace
 
 const CallRow &call_row(Call call) { return kRows[(size_t)call]; }
+
+const char *call_label(Call call)
+{
+    static const std::array<std::string, (size_t)Call::Count> labels = [] {
+        std::array<std::string, (size_t)Call::Count> all;
+        for (size_t i = 0; i < all.size(); i++) {
+            std::string_view line = kRows[i].line;
+            size_t start = line.find("ko4dr");
+            if (start == std::string_view::npos)
+                start = line.find("dravik_");
+            size_t end = line.find('(', start);
+            while (end > start && line[end - 1] == ' ')
+                end--;
+            all[i] = std::string(line.substr(start, end - start)) + ":";
+        }
+        return all;
+    }();
+    return labels[(size_t)call].c_str();
+}
 
 } // namespace dravik::trace

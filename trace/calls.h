@@ -132,6 +132,10 @@ struct CallRow {
 /* The row of a call. */
 const CallRow &call_row(Call call);
 
+/* The function's name followed by ":", as the debug-mode reports of a
+ * refused call give it, taken from the name in the row's line. */
+const char *call_label(Call call);
+
 } // namespace dravik::trace
 
 #endif
