@@ -1,24 +1,29 @@
-# Fails when the shared library exports a C++ symbol or misses an interface
-# function. Called with -DLIB=<path of libdravik64.so>.
+# Fails when the shared library exports a symbol that the public header
+# does not declare, or misses one it declares. Called with
+# -DLIB=<path of libdravik64.so> -DHEADER=<path of ko4dr_dravik.h>.
 execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE symbols
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
+file(READ "${HEADER}" header)
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+set(exported "")
 foreach(line ${lines})
   string(REGEX REPLACE "^.* " "" name "${line}")
   if(name MATCHES "^_Z")
     message(FATAL_ERROR "C++ symbol exported: ${name}")
   endif()
-  if(NOT name MATCHES "^(ko4dr|dravik_|my_)")
-    message(FATAL_ERROR "unexpected symbol exported: ${name}")
+  if(NOT header MATCHES "\nKO4DR_API[^;(]*[ *]${name}[ \t\n]*\\(")
+    message(FATAL_ERROR "exported but not declared in the header: ${name}")
   endif()
+  list(APPEND exported ${name})
 endforeach()
-foreach(required ko4drPIInit ko4drPIQuit ko4drPIGetErrorText ko4drDefaultMessageHandler
-        ko4drPISetTraceMode ko4drCheckDravikLibrary dravik_get_values_data dravik_get_element
-        dravik_get_element_at dravik_destroy_value_data dravik_hash_lookup)
-  if(NOT symbols MATCHES "${required}")
-    message(FATAL_ERROR "interface function not exported: ${required}")
+string(REGEX MATCHALL "\nKO4DR_API[^;(]*[ *][A-Za-z_][A-Za-z0-9_]*[ \t\n]*\\(" declarations "${header}")
+foreach(d IN LISTS declarations)
+  string(REGEX REPLACE ".*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \t\n]*\\($" "\\1" name "${d}")
+  list(FIND exported ${name} at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "declared in the header but not exported: ${name}")
   endif()
 endforeach()
