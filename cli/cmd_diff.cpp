@@ -26,19 +26,23 @@ const char kHelp[] =
     "  ~ PATH/ATTR: OLD -> NEW an attribute whose values differ\n"
     "  - PATH/ATTR: OLD        an attribute only A has (+ for only B)\n"
     "  ~ PATH: ...             a table whose shape, axes or entries differ\n"
-    "followed by a count of the differences. Groups are matched by type and\n"
-    "names; groups without names (timing arcs, power groups) by related_pin,\n"
-    "timing_type, when and the like. Numbers, also those in strings such as\n"
-    "index and values lists, are equal within the tolerance; tables are\n"
-    "compared as numbers, with their axes taken from the templates.\n"
+    "followed by a count of the differences (also when there are none). Groups\n"
+    "are matched by type and names; groups without names (timing arcs, power\n"
+    "groups) by related_pin, timing_type, when and the like; an attribute a\n"
+    "group repeats (voltage_map, fanout_length) by its occurrence, the second\n"
+    "against the second. Numbers, also those in strings such as index and\n"
+    "values lists, are equal within the tolerance; tables are compared as\n"
+    "numbers, with their axes taken from the templates. A FILE may be - for\n"
+    "standard input (one of the two).\n"
     "\n"
     "Options:\n"
     "  --tolerance R    relative tolerance for numbers (default 1e-6)\n"
     "  --abs A          absolute tolerance as well: numbers within either are\n"
     "                   equal (default 0)\n"
-    "  --format text|json  json: one object per difference {\"change\":\"removed\"|\n"
-    "                   \"added\"|\"changed\",\"what\":\"group\"|\"attribute\"|\"define\"|\n"
-    "                   \"table\",\"path\",...}\n"
+    "  --format text|json  json: one object per difference {\"kind\":\"difference\",\n"
+    "                   \"change\":\"removed\"|\"added\"|\"changed\",\"what\":\"group\"|\n"
+    "                   \"attribute\"|\"define\"|\"table\",\"path\",...}, then\n"
+    "                   {\"kind\":\"summary\",...} with the counts\n"
     "\n"
     "Exit status: 0 the libraries are equal; 1 they differ; 2 a file cannot be\n"
     "read or has a syntax error, or bad usage.\n";
@@ -133,7 +137,7 @@ void group_line(Diff &d, char sign, const std::string &path)
 {
     d.groups++;
     if (d.format == Format::Json) {
-        d.out.append("{\"change\":\"").append(sign == '-' ? "removed" : "added");
+        d.out.append("{\"kind\":\"difference\",\"change\":\"").append(sign == '-' ? "removed" : "added");
         d.out.append("\",\"what\":\"group\",\"path\":");
         json_string(d.out, path);
         d.out.append("}\n");
@@ -150,7 +154,9 @@ void attr_line(Diff &d, const std::string &path, const char *name, const std::ve
     d.attrs++;
     const char *change = a && b ? "changed" : a ? "removed" : "added";
     if (d.format == Format::Json) {
-        d.out.append("{\"change\":\"").append(change).append("\",\"what\":\"attribute\",\"path\":");
+        d.out.append("{\"kind\":\"difference\",\"change\":\"")
+            .append(change)
+            .append("\",\"what\":\"attribute\",\"path\":");
         json_string(d.out, path);
         d.out.append(",\"attribute\":");
         json_string(d.out, name);
@@ -269,7 +275,7 @@ void compare_defines(Diff &d, Group a, Group b, const std::string &path)
         d.defines++;
         std::string where = join(path, std::string("define(") + name + ")");
         if (d.format == Format::Json) {
-            d.out.append("{\"change\":\"")
+            d.out.append("{\"kind\":\"difference\",\"change\":\"")
                 .append(change)
                 .append("\",\"what\":\"define\",\"path\":");
             json_string(d.out, where);
@@ -339,7 +345,7 @@ void table_line(Diff &d, const std::string &path, const std::string &what, const
 {
     d.tables++;
     if (d.format == Format::Json) {
-        d.out.append("{\"change\":\"changed\",\"what\":\"table\",\"path\":");
+        d.out.append("{\"kind\":\"difference\",\"change\":\"changed\",\"what\":\"table\",\"path\":");
         json_string(d.out, path);
         d.out.append(",\"detail\":");
         json_string(d.out, what);
@@ -527,7 +533,8 @@ int run(const Invocation &inv)
         if (la != lb) { /* the libraries are compared whatever their names */
             d.groups++;
             if (d.format == Format::Json) {
-                d.out.append("{\"change\":\"changed\",\"what\":\"group\",\"path\":");
+                d.out.append(
+                    "{\"kind\":\"difference\",\"change\":\"changed\",\"what\":\"group\",\"path\":");
                 json_string(d.out, root);
                 json_string(d.out.append(",\"old\":"), la);
                 json_string(d.out.append(",\"new\":"), lb);
@@ -541,14 +548,26 @@ int run(const Invocation &inv)
     output(d);
     session.flush_reports();
     long total = d.groups + d.attrs + d.defines + d.tables;
-    if (total > 0 && d.format == Format::Text) {
-        std::string s = std::to_string(total) + (total == 1 ? " difference" : " differences") +
-                        ": " + std::to_string(d.groups) + " in groups, " + std::to_string(d.attrs) +
-                        " in attributes, " + std::to_string(d.defines) + " in defines, " +
-                        std::to_string(d.tables) + " in tables\n";
-        put(stdout, s);
+    int status = total > 0 ? kExitFound : kExitOk;
+    std::string s;
+    if (d.format == Format::Text) {
+        s = std::to_string(total) + (total == 1 ? " difference" : " differences") + ": " +
+            std::to_string(d.groups) + " in groups, " + std::to_string(d.attrs) +
+            " in attributes, " + std::to_string(d.defines) + " in defines, " +
+            std::to_string(d.tables) + " in tables\n";
+    } else {
+        s = "{\"kind\":\"summary\",\"command\":\"diff\",\"a\":";
+        json_string(s, ops[0]);
+        json_string(s.append(",\"b\":"), ops[1]);
+        s.append(",\"differences\":").append(std::to_string(total));
+        s.append(",\"groups\":").append(std::to_string(d.groups));
+        s.append(",\"attributes\":").append(std::to_string(d.attrs));
+        s.append(",\"defines\":").append(std::to_string(d.defines));
+        s.append(",\"tables\":").append(std::to_string(d.tables));
+        s.append(",\"exit\":").append(std::to_string(status)).append("}\n");
     }
-    return total > 0 ? kExitFound : kExitOk;
+    put(stdout, s);
+    return status;
 }
 
 } // namespace

@@ -14,7 +14,8 @@ namespace {
 const char kHelp[] =
     "usage: dravik get [OPTIONS] FILE PATH...\n"
     "\n"
-    "Prints the attribute values each PATH selects, one line per match:\n"
+    "Prints the attribute values each PATH selects in FILE (- for standard\n"
+    "input), one line per match:\n"
     "the group path, a tab, and the value.\n"
     "\n"
     "A PATH is a list of steps joined with '/': a group step TYPE(NAME) or TYPE\n"
@@ -29,9 +30,11 @@ const char kHelp[] =
     "tell it apart, as timing[related_pin=A,timing_type=rising_edge].\n"
     "\n"
     "Options:\n"
-    "  --format text|json|csv  json: one object per line {\"group\",\"attribute\",\n"
-    "                          \"value\",\"file\",\"line\"} (a complex attribute's value\n"
-    "                          is an array); csv: a header line, then the same fields\n"
+    "  --format text|json|csv  json: one object per line {\"kind\":\"match\",\"group\",\n"
+    "                          \"attribute\",\"value\",\"file\",\"line\"} (a complex\n"
+    "                          attribute's value is an array), then\n"
+    "                          {\"kind\":\"summary\",...}; csv: a header line, then the\n"
+    "                          same fields\n"
     "\n"
     "Exit status: 0 something matched; 1 nothing matched; 2 the file cannot be\n"
     "read or has a syntax error, a PATH is malformed, or bad usage.\n";
@@ -114,7 +117,7 @@ void print_match(Query &q, const std::string &group, Attr a)
         out.append(",").append(std::to_string(line_of(a))).append("\n");
         break;
     case Format::Json:
-        out.append("{\"group\":");
+        out.append("{\"kind\":\"match\",\"group\":");
         json_string(out, group);
         out.append(",\"attribute\":");
         json_string(out, name ? name : "");
@@ -195,7 +198,15 @@ int run(const Invocation &inv)
                          ops[p + 1].c_str());
         total += q.matches;
     }
-    return total > 0 ? kExitOk : kExitFound;
+    int status = total > 0 ? kExitOk : kExitFound;
+    if (format == Format::Json) {
+        std::string out = "{\"kind\":\"summary\",\"command\":\"get\",\"file\":";
+        json_string(out, ops[0]);
+        out.append(",\"matches\":").append(std::to_string(total));
+        out.append(",\"exit\":").append(std::to_string(status)).append("}\n");
+        put(stdout, out);
+    }
+    return status;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 /* dravik stats: counts of what a library holds (cells, pins, timing arcs,
  * tables, templates), its size and read time; one line per cell on
  * request. */
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,20 +35,25 @@ struct Counts {
          groups = 0, attrs = 0;
 };
 
-/* Adds what is below g (not g itself) to c. */
-void count_below(Group g, Counts &c)
+/* Adds what is below g (not g itself) to c. What a test_cell group holds
+ * (the test model of a cell's pins) is counted among the groups and
+ * attributes, not as pins, buses, bundles, arcs or tables of the cell. */
+void count_below(Group g, Counts &c, bool in_test_cell = false)
 {
     ko4drErrorT err;
     for (Group s : sub_groups(g)) {
         std::string_view t = group_type(s);
+        bool test = in_test_cell || t == "test_cell";
         c.groups++;
-        c.pins += t == "pin";
-        c.buses += t == "bus";
-        c.bundles += t == "bundle";
-        c.arcs += t == "timing";
-        c.tables += !ko4drObjectIsNull(ko4drGroupFindAttrByName(s, "values", &err), &err);
         c.attrs += (long)group_attrs(s).size();
-        count_below(s, c);
+        if (!test) {
+            c.pins += t == "pin";
+            c.buses += t == "bus";
+            c.bundles += t == "bundle";
+            c.arcs += t == "timing";
+            c.tables += !ko4drObjectIsNull(ko4drGroupFindAttrByName(s, "values", &err), &err);
+        }
+        count_below(s, c, test);
     }
 }
 
@@ -60,23 +66,38 @@ std::string area_of(Group cell)
     return values_text(attr_values(a));
 }
 
+/* The text a column of width takes for text, padded on the left (right
+ * aligned) or on the right. */
+std::string padded(const std::string &text, size_t width, bool right)
+{
+    std::string pad(text.size() < width ? width - text.size() : 0, ' ');
+    return right ? pad + text : text + pad;
+}
+
+/* The widths of the text columns of the per-cell lines. */
+struct Widths {
+    size_t name = 4, area = 4; /* "cell", "area" */
+};
+
 /* Prints the line of one cell with the counts c of what is below it. */
-void print_cell(Format format, Group cell, const Counts &c)
+void print_cell(Format format, Group cell, const Counts &c, const Widths &w,
+                const std::string &library)
 {
     std::vector<std::string_view> names = group_names(cell);
     std::string name = names.empty() ? std::string() : std::string(names[0]);
     std::string area = area_of(cell);
     std::string out;
     switch (format) {
-    case Format::Text: {
-        char line[96];
-        std::snprintf(line, sizeof line, " %12s %6ld %6ld\n", area.c_str(), c.pins, c.arcs);
-        out.append(name.size() < 24 ? name + std::string(24 - name.size(), ' ') : name + " ");
-        out.append(line);
+    case Format::Text:
+        out.append(padded(name, w.name, false)).append("  ");
+        out.append(padded(area, w.area, true)).append("  ");
+        out.append(padded(std::to_string(c.pins), 6, true)).append("  ");
+        out.append(padded(std::to_string(c.arcs), 6, true)).push_back('\n');
         break;
-    }
     case Format::Json:
-        out.append("{\"kind\":\"cell\",\"cell\":");
+        out.append("{\"kind\":\"cell\",\"library\":");
+        json_string(out, library);
+        out.append(",\"cell\":");
         json_string(out, name);
         out.append(",\"area\":");
         if (area.empty())
@@ -87,6 +108,8 @@ void print_cell(Format format, Group cell, const Counts &c)
         out.append(",\"arcs\":").append(std::to_string(c.arcs)).append("}\n");
         break;
     case Format::Csv:
+        csv_field(out, library);
+        out.push_back(',');
         csv_field(out, name);
         out.push_back(',');
         csv_field(out, area);
@@ -114,15 +137,26 @@ int run(const Invocation &inv)
     if (!session.ok() || !session.read(ops[0], read))
         return kExitFailed;
 
+    Widths widths;
+    if (per_cell && format == Format::Text) { /* columns as wide as their longest text */
+        for (Group lib : read.groups)
+            for (Group g : sub_groups(lib))
+                if (group_type(g) == "cell") {
+                    std::vector<std::string_view> names = group_names(g);
+                    widths.name = std::max(widths.name, names.empty() ? 0 : names[0].size());
+                    widths.area = std::max(widths.area, area_of(g).size());
+                }
+        put(stdout, padded("cell", widths.name, false) + "  " + padded("area", widths.area, true) +
+                        "  " + padded("pins", 6, true) + "  " + padded("arcs", 6, true) + "\n");
+    }
     if (per_cell && format == Format::Csv)
-        put(stdout, "cell,area,pins,arcs\n");
-    if (per_cell && format == Format::Text)
-        put(stdout, "cell                             area   pins   arcs\n");
+        put(stdout, "library,cell,area,pins,arcs\n");
     Counts total;
     std::vector<std::string> library_names;
     for (Group lib : read.groups) {
         std::vector<std::string_view> names = group_names(lib);
         library_names.emplace_back(names.empty() ? std::string_view() : names[0]);
+        const std::string &library = library_names.back();
         total.groups++;
         total.attrs += (long)group_attrs(lib).size();
         for (Group g : sub_groups(lib)) {
@@ -136,7 +170,7 @@ int run(const Invocation &inv)
             if (t == "cell") {
                 c.cells = 1;
                 if (per_cell)
-                    print_cell(format, g, c);
+                    print_cell(format, g, c, widths, library);
             }
             if (t.size() > 9 && t.substr(t.size() - 9) == "_template")
                 c.templates = 1;
@@ -151,7 +185,9 @@ int run(const Invocation &inv)
             total.attrs += c.attrs;
         }
     }
-    if (per_cell && format != Format::Json)
+    if (per_cell && format == Format::Text)
+        return kExitOk;
+    if (per_cell && format == Format::Csv)
         return kExitOk;
 
     const std::pair<const char *, long> counts[] = {
@@ -189,13 +225,17 @@ int run(const Invocation &inv)
         out.append("]");
         for (const auto &c : counts)
             out.append(",\"").append(c.first).append("\":").append(std::to_string(c.second));
-        out.append("}\n");
+        out.append("}\n{\"kind\":\"summary\",\"command\":\"stats\",\"file\":");
+        json_string(out, ops[0]);
+        out.append(",\"exit\":0}\n");
     } else {
-        out.append("file,size,read_seconds");
+        out.append("file,library,size,read_seconds");
         for (const auto &c : counts)
             out.append(",").append(c.first);
         out.append("\n");
         csv_field(out, ops[0]);
+        out.push_back(',');
+        csv_field(out, names);
         out.append(",").append(std::to_string(read.bytes)).append(",").append(seconds);
         for (const auto &c : counts)
             out.append(",").append(std::to_string(c.second));

@@ -3,10 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands.h"
@@ -19,14 +22,16 @@ namespace {
 const char kHelp[] =
     "usage: dravik write [OPTIONS] FILE -o OUT\n"
     "\n"
-    "Reads the library FILE and writes it to OUT in the fixed layout.\n"
+    "Reads the library FILE (- for standard input) and writes it to OUT in the\n"
+    "fixed layout, compressed with gzip when OUT ends in .gz.\n"
     "\n"
     "Options:\n"
     "  -o, --output OUT   the file to write (created or replaced)\n"
     "  --cell PATTERN     keep only the cells whose name matches PATTERN (with the\n"
-    "                     wildcards * and ?); may be given several times, a cell\n"
-    "                     is kept when it matches one. A PATTERN that matches no\n"
-    "                     cell is an error, and nothing is written.\n"
+    "                     wildcards * and ?, letter case ignored, as the library's\n"
+    "                     cell filter ignores it); may be given several times, a\n"
+    "                     cell is kept when it matches one. A PATTERN that matches\n"
+    "                     no cell is an error, and nothing is written.\n"
     "  --fixed-floats     write every floating value in the fixed form (six\n"
     "                     decimals) even where that loses digits; by default a\n"
     "                     value the fixed form cannot hold is written exactly\n"
@@ -46,7 +51,7 @@ std::string keep_cells(Group lib, const std::vector<std::string> &patterns, long
             continue;
         bool keep = false;
         for (size_t p = 0; p < patterns.size(); p++)
-            if (names_match(c, patterns[p]))
+            if (names_match(c, patterns[p], true))
                 keep = used[p] = true;
         if (keep)
             kept++;
@@ -60,6 +65,82 @@ std::string keep_cells(Group lib, const std::vector<std::string> &patterns, long
     for (Group c : drop)
         ko4drObjectDelete(c, &err);
     return "";
+}
+
+/* Whether text ends with suffix. */
+bool ends_with(const std::string &text, const char *suffix)
+{
+    size_t n = std::strlen(suffix);
+    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+/* Removes path when it is a regular file: an incomplete file is worse than
+ * none. */
+void remove_incomplete(const std::string &path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        unlink(path.c_str());
+}
+
+/* Writes lib to path as text; "" on success, else why not (the file then
+ * removed when it was left half written). */
+std::string write_plain(Group lib, const std::string &path)
+{
+    ko4drErrorT err;
+    errno = 0;
+    ko4drWriteDravikFile(path.c_str(), lib, nullptr, &err);
+    int reason = errno;
+    if (err == KO4DR_NO_ERROR)
+        return "";
+    if (err == KO4DR_INTERNAL_SYSTEM_ERROR)
+        remove_incomplete(path);
+    return reason ? std::strerror(reason) : code_name(err);
+}
+
+/* Writes lib to path compressed with gzip: the library writes its text
+ * into a pipe, from which a thread compresses it into the file as it
+ * comes, so no plain copy is made. "" on success, else why not (the file
+ * then removed). */
+std::string write_compressed(Group lib, const std::string &path)
+{
+    gzFile gz = gzopen(path.c_str(), "wb6");
+    if (!gz)
+        return errno ? std::strerror(errno) : "cannot create the compressed file";
+    int fds[2];
+    if (pipe(fds) != 0) {
+        std::string why = std::strerror(errno);
+        gzclose(gz);
+        remove_incomplete(path);
+        return why;
+    }
+    std::string compress_problem;
+    std::thread compressor([&] {
+        char buffer[1 << 16];
+        for (;;) {
+            ssize_t got = read(fds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            if (compress_problem.empty() && gzwrite(gz, buffer, (unsigned)got) != (int)got) {
+                int zerr = 0;
+                const char *text = gzerror(gz, &zerr);
+                compress_problem = zerr == Z_ERRNO ? std::strerror(errno) : text;
+            }
+        }
+        close(fds[0]);
+    });
+    std::string why = write_plain(lib, "/dev/fd/" + std::to_string(fds[1]));
+    close(fds[1]); /* the end of the text for the compressor */
+    compressor.join();
+    if (gzclose(gz) != Z_OK && compress_problem.empty())
+        compress_problem = "the compressed file could not be finished";
+    if (why.empty())
+        why = compress_problem;
+    if (!why.empty())
+        remove_incomplete(path);
+    return why;
 }
 
 /* dravik write: reads FILE, applies the cell patterns and writes OUT;
@@ -102,17 +183,9 @@ int run(const Invocation &inv)
         }
     }
     dravik_set_exact_floats(inv.args.has("fixed-floats") ? 0 : 1);
-    ko4drErrorT err;
-    errno = 0;
-    ko4drWriteDravikFile(out->c_str(), lib, nullptr, &err);
-    int reason = errno;
-    if (err != KO4DR_NO_ERROR) {
-        std::string why = reason ? std::strerror(reason) : code_name(err);
+    std::string why = ends_with(*out, ".gz") ? write_compressed(lib, *out) : write_plain(lib, *out);
+    if (!why.empty()) {
         std::fprintf(stderr, "dravik write: cannot write %s: %s\n", out->c_str(), why.c_str());
-        struct stat st;
-        if (err == KO4DR_INTERNAL_SYSTEM_ERROR && stat(out->c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode))
-            unlink(out->c_str()); /* an incomplete file is worse than none */
         return kExitFailed;
     }
     return kExitOk;

@@ -95,11 +95,14 @@ std::string open_problem(const std::string &path, uint64_t &bytes)
 
 } // namespace
 
-ReadResult read_file(const std::string &path, Collector &reports)
+ReadResult read_file(const std::string &given, Collector &reports)
 {
     static std::deque<std::string> kept; /* file names the store refers to */
     ReadResult r;
-    reports.set_file(path);
+    /* "-" is standard input; its reports are named "-" too */
+    const std::string path = given == "-" ? std::string(kStandardInput) : given;
+    reports.set_file(given);
+    reports.set_alias(path, given);
     r.reason = open_problem(path, r.bytes);
     if (!r.reason.empty()) {
         r.status = ReadResult::CannotOpen;
@@ -108,7 +111,7 @@ ReadResult read_file(const std::string &path, Collector &reports)
         cannot.severity = Severity::Error;
         cannot.counted = true;
         cannot.code = KO4DR_INVALID_NAME;
-        cannot.file = path;
+        cannot.file = given;
         cannot.text = "cannot open the file: " + r.reason;
         reports.add(std::move(cannot));
         return r;

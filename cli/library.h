@@ -46,7 +46,10 @@ struct ReadResult {
     uint64_t bytes = 0;                /* size of the file */
 };
 
-/* Reads path into the open store, the reader's reports going to reports
+/* The file that "-" reads. */
+inline constexpr const char *kStandardInput = "/dev/stdin";
+
+/* Reads path ("-" for standard input) into the open store, the reader's reports going to reports
  * (in its Read phase, with path as their file). A file that cannot be
  * opened is not handed to the reader; its reason is in the result and in
  * one error report. The path text is kept for the life of the process,

@@ -125,6 +125,9 @@ int run_command(const Command &c, const std::vector<std::string> &words,
     if (!parse_args(words, rules, inv.args, error))
         return usage_error(c.name, error,
                            std::string("run 'dravik ") + c.name + " --help' for the options");
+    if (std::count(inv.args.operands.begin(), inv.args.operands.end(), "-") > 1)
+        return usage_error(c.name, "standard input (-) can be read only once",
+                           "give it as one FILE at most");
     const std::string *trace = inv.args.last("trace");
     inv.trace_prefix = trace ? *trace : global_trace;
     if (trace && trace->empty())

@@ -26,16 +26,16 @@ bool show_at_once = false;
 void read_hook(const char *file, uint64_t bytes, uint64_t total, void *context)
 {
     const int64_t start = *static_cast<const int64_t *>(context);
-    const double mb = 1024.0 * 1024.0;
+    const double mb = 1024.0 * 1024.0; /* a MiB */
     double seconds = (double)(now_ns() - start) / 1e9;
     char text[512];
     if (total > 0)
-        std::snprintf(text, sizeof text, "reading %.200s: %.1f of %.1f MB (%d%%), %.1f MB/s",
+        std::snprintf(text, sizeof text, "reading %.200s: %.1f of %.1f MiB (%d%%), %.1f MiB/s",
                       file ? file : "", (double)bytes / mb, (double)total / mb,
                       (int)(100.0 * (double)bytes / (double)total),
                       seconds > 0 ? (double)bytes / mb / seconds : 0.0);
     else
-        std::snprintf(text, sizeof text, "reading %.200s: %.1f MB, %.1f MB/s", file ? file : "",
+        std::snprintf(text, sizeof text, "reading %.200s: %.1f MiB, %.1f MiB/s", file ? file : "",
                       (double)bytes / mb, seconds > 0 ? (double)bytes / mb / seconds : 0.0);
     progress_show(start, text);
 }

@@ -361,6 +361,8 @@ void Collector::add(Report r)
 {
     if (r.file.empty())
         r.file = file_;
+    else if (!alias_from_.empty() && r.file == alias_from_)
+        r.file = alias_to_;
     reports_.push_back(std::move(r));
 }
 

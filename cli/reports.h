@@ -109,6 +109,13 @@ public:
 
     /* The file that reports without a place of their own are given. */
     void set_file(std::string_view file) { file_ = std::string(file); }
+    /* Reports of file (the path read) are told as of name (the path the
+     * user gave, "-" for standard input). */
+    void set_alias(std::string_view file, std::string_view name)
+    {
+        alias_from_ = std::string(file);
+        alias_to_ = std::string(name);
+    }
     /* The place that printed texts are about. */
     void set_context(std::string_view file, int line);
 
@@ -130,6 +137,7 @@ public:
 
 private:
     std::string file_ = "-";
+    std::string alias_from_, alias_to_;
     std::string context_file_;
     int context_line_ = 0;
     std::string partial_[2]; /* printed text of streams 1 and 2 not yet ended by a newline */

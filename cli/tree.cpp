@@ -1,6 +1,8 @@
 /* Walking a group tree through the public interface. */
 #include "tree.h"
 
+#include <cctype>
+
 #include "output.h"
 
 namespace cli {
@@ -197,38 +199,19 @@ void append_values_json(std::string &out, const std::vector<Value> &values, bool
     out.push_back(']');
 }
 
-std::string group_label(Group g)
+std::string group_label(Group g) { return dravik_group_label(g); }
+
+namespace {
+
+/* Whether c of a pattern stands for t of a text. */
+bool same_char(char c, char t, bool ignore_case)
 {
-    std::string label(group_type(g));
-    std::vector<std::string_view> names = group_names(g);
-    if (!names.empty()) {
-        label.push_back('(');
-        for (size_t i = 0; i < names.size(); i++) {
-            if (i)
-                label.push_back(',');
-            label.append(names[i]);
-        }
-        label.push_back(')');
-        return label;
-    }
-    /* What tells apart the unnamed groups of one owner (timing arcs,
-     * power groups, leakage states). */
-    static const char *const kDistinguishing[] = {
-        "related_pin", "related_pg_pin", "related_output_pin", "related_bus_pins",
-        "timing_type", "when",           "sdf_cond",
-    };
-    std::string key;
-    for (const char *name : kDistinguishing) {
-        const char *v = string_attr(g, name);
-        if (!v)
-            continue;
-        key.append(key.empty() ? "[" : ",").append(name).append("=").append(v);
-    }
-    label.append(key.empty() ? "()" : key + "]");
-    return label;
+    return c == t || (ignore_case && std::tolower((unsigned char)c) == std::tolower((unsigned char)t));
 }
 
-bool glob_match(std::string_view pattern, std::string_view text)
+} // namespace
+
+bool glob_match(std::string_view pattern, std::string_view text, bool ignore_case)
 {
     /* Greedy matching with one backtrack point: the last star. Linear in
      * practice, at worst pattern length times text length. */
@@ -238,7 +221,8 @@ bool glob_match(std::string_view pattern, std::string_view text)
         if (p < pattern.size() && pattern[p] == '*') {
             star = p++;
             star_t = t;
-        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || same_char(pattern[p], text[t], ignore_case))) {
             p++;
             t++;
         } else if (star != std::string_view::npos) {
@@ -258,13 +242,13 @@ bool has_wildcard(std::string_view pattern)
     return pattern.find_first_of("*?") != std::string_view::npos;
 }
 
-bool names_match(Group g, std::string_view pattern)
+bool names_match(Group g, std::string_view pattern, bool ignore_case)
 {
     std::vector<std::string_view> names = group_names(g);
     if (names.empty())
-        return glob_match(pattern, "");
+        return glob_match(pattern, "", ignore_case);
     for (auto n : names)
-        if (glob_match(pattern, n))
+        if (glob_match(pattern, n, ignore_case))
             return true;
     return false;
 }

@@ -60,22 +60,22 @@ std::string values_text(const std::vector<Value> &values);
  * attribute, an array for a complex one. */
 void append_values_json(std::string &out, const std::vector<Value> &values, bool complex);
 
-/* The label of a group in a path: "type(name,...)" for a named group;
- * for one without names "type[related_pin=A,timing_type=...]" from the
- * simple attributes that tell such groups apart (related_pin, when, ...),
- * or "type()" when it has none of them. */
+/* The label of a group in a path, as the library names groups in its
+ * reports (dravik_group_label): "type(name,...)" for a named group; for
+ * one without names "type[related_pin=A,timing_type=...]", or "type()". */
 std::string group_label(Group g);
 
 /* Whether text matches pattern, where * stands for any run of characters
- * and ? for any one; every other character stands for itself. */
-bool glob_match(std::string_view pattern, std::string_view text);
+ * and ? for any one; every other character stands for itself (or, with
+ * ignore_case, for itself in either letter case). */
+bool glob_match(std::string_view pattern, std::string_view text, bool ignore_case = false);
 
 /* Whether pattern holds * or ?. */
 bool has_wildcard(std::string_view pattern);
 
 /* Whether some name of g matches pattern (a group without names matches
  * a pattern that matches ""). */
-bool names_match(Group g, std::string_view pattern);
+bool names_match(Group g, std::string_view pattern, bool ignore_case = false);
 
 } // namespace cli
 

@@ -8,6 +8,10 @@ install(TARGETS dravik64 EXPORT dravik64Targets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS dravik descgen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# An installed program finds the installed library beside it, wherever the
+# tree is put: its run path is the library folder relative to its own.
+file(RELATIVE_PATH DRAVIK_BIN_TO_LIB ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+set_target_properties(dravik PROPERTIES INSTALL_RPATH "$ORIGIN/${DRAVIK_BIN_TO_LIB}")
 
 set(DRAVIK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/dravik64)
 install(EXPORT dravik64Targets NAMESPACE dravik64:: DESTINATION ${DRAVIK_CMAKE_DIR})

@@ -133,7 +133,10 @@ TEST(CliDiff, AdditionsAreShownFromTheSecondLibraryAndJsonIsValid)
     std::vector<Json> objects;
     std::string error;
     ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
-    ASSERT_EQ(objects.size(), 2u) << r.out;
+    ASSERT_EQ(objects.size(), 3u) << r.out;
+    EXPECT_EQ(objects[2].str("kind"), "summary");
+    EXPECT_EQ(objects[2].get("differences")->number, 2);
+    EXPECT_EQ(objects[0].str("kind"), "difference");
     EXPECT_EQ(objects[0].str("change"), "changed");
     EXPECT_EQ(objects[0].str("attribute"), "area");
     EXPECT_EQ(objects[0].get("old")->number, 1.1);

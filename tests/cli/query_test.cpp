@@ -82,7 +82,10 @@ TEST(CliGet, JsonAndCsvFormsAreValidAndTyped)
     std::vector<Json> objects;
     std::string error;
     ASSERT_TRUE(parse_json_lines(r.out, objects, error)) << error;
-    ASSERT_EQ(objects.size(), 5u) << r.out;
+    ASSERT_EQ(objects.size(), 6u) << r.out;
+    EXPECT_EQ(objects[5].str("kind"), "summary");
+    EXPECT_EQ(objects[5].get("matches")->number, 5);
+    EXPECT_EQ(objects[0].str("kind"), "match");
     EXPECT_EQ(objects[0].get("value")->kind, Json::Number);
     EXPECT_EQ(objects[0].get("value")->number, 1.62);
     EXPECT_EQ(objects[0].get("line")->kind, Json::Number);
@@ -112,9 +115,11 @@ TEST(CliTables, ListsEveryTableWithItsPlaceAxesAndEntries)
     const std::string lib = example("cells.lib");
     Result stats = dravik({"stats", "--format", "json", lib});
     ASSERT_EQ(stats.status, 0) << stats.err;
-    Json s;
+    std::vector<Json> stats_objects;
     std::string error;
-    ASSERT_TRUE(parse_json(stats.out, s, error)) << error;
+    ASSERT_TRUE(parse_json_lines(stats.out, stats_objects, error)) << error;
+    ASSERT_EQ(stats_objects.size(), 2u);
+    const Json &s = stats_objects[0];
 
     Result r = dravik({"tables", "--format", "json", lib});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -346,16 +351,52 @@ TEST(CliStats, CountsAndPerCellLines)
     std::string error;
     ASSERT_TRUE(parse_csv(cells.out, rows, error)) << error;
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"cell", "area", "pins", "arcs"}));
-    EXPECT_EQ(rows[6], (std::vector<std::string>{"REG4X1", "21.6", "3", "2"}));
-    EXPECT_EQ(rows[4], (std::vector<std::string>{"DFFRX1", "5.94", "4", "4"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"library", "cell", "area", "pins", "arcs"}));
+    EXPECT_EQ(rows[6], (std::vector<std::string>{"demo_cells", "REG4X1", "21.6", "3", "2"}));
+    EXPECT_EQ(rows[4], (std::vector<std::string>{"demo_cells", "DFFRX1", "5.94", "4", "4"}));
 
     Result json = dravik({"stats", "--cells", "--format", "json", lib});
     std::vector<Json> objects;
     ASSERT_TRUE(parse_json_lines(json.out, objects, error)) << error;
-    ASSERT_EQ(objects.size(), 7u);
+    ASSERT_EQ(objects.size(), 8u);
     EXPECT_EQ(objects[6].str("kind"), "stats");
     EXPECT_EQ(objects[6].get("size")->number, (double)read_file(lib).size());
+    EXPECT_EQ(objects[7].str("kind"), "summary");
+
+    Result csv = dravik({"stats", "--format", "csv", lib});
+    rows.clear();
+    ASSERT_TRUE(parse_csv(csv.out, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "library");
+    EXPECT_EQ(rows[1][1], "demo_cells");
+}
+
+/* The pins of a cell's test_cell group are not pins of the cell; the
+ * per-cell columns stay aligned under long names. */
+TEST(CliStats, TestCellPinsAndLongNames)
+{
+    Scratch dir;
+    const std::string lib = dir.write(
+        "t.lib", "library (t) {\n"
+                 "  cell (A_CELL_WITH_A_VERY_LONG_NAME_INDEED_X1) {\n"
+                 "    area : 1;\n"
+                 "    pin (D) { direction : input; }\n"
+                 "    test_cell () {\n"
+                 "      pin (D) { direction : input; }\n"
+                 "      pin (Q) { direction : output; }\n"
+                 "    }\n"
+                 "  }\n"
+                 "  cell (B) {\n    area : 123.25;\n  }\n"
+                 "}\n");
+    Result r = dravik({"stats", "--cells", lib});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> got = lines(r.out);
+    ASSERT_EQ(got.size(), 3u) << r.out;
+    EXPECT_EQ(got[1].substr(got[1].size() - 17), "1       1       0") << got[1];
+    EXPECT_EQ(got[0].size(), got[1].size()) << r.out;
+    EXPECT_EQ(got[1].size(), got[2].size()) << r.out;
+    Result totals = dravik({"stats", lib});
+    EXPECT_NE(totals.out.find("pins         1\n"), std::string::npos) << totals.out;
 }
 
 } // namespace

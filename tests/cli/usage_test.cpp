@@ -115,7 +115,7 @@ TEST(CliUsage, ProgressLineOnlyOnATerminal)
     Result shown = dravik({"stats", lib}, {"DRAVIK_PROGRESS=now"}, true);
     EXPECT_EQ(shown.status, 0);
     EXPECT_NE(shown.err.find("\rreading " + lib + ": "), std::string::npos) << shown.err;
-    EXPECT_NE(shown.err.find(" MB/s"), std::string::npos);
+    EXPECT_NE(shown.err.find(" MiB/s"), std::string::npos);
     EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\033[K")
         << "the line is erased at the end";
 

@@ -37,7 +37,7 @@ TEST(CliWrite, CellPatternsKeepTheCellsTheyMatch)
         {{"DFFRX1", "LATHX1"}, 0, {"DFFRX1", "LATHX1"}},
         {{"NOPE"}, 1, {}},
         {{"INVX1", "NOPE*"}, 1, {}},
-        {{"invx1"}, 1, {}}, /* names are matched with their case */
+        {{"invx1"}, 0, {"INVX1"}}, /* letter case is ignored, as the library's filter does */
     };
     for (const Case &c : cases) {
         const std::string out = dir.path("cells.lib");
@@ -61,7 +61,7 @@ TEST(CliWrite, CellPatternsKeepTheCellsTheyMatch)
         ASSERT_TRUE(parse_csv(s.out, rows, error)) << error;
         std::vector<std::string> cells;
         for (size_t i = 1; i < rows.size(); i++)
-            cells.push_back(rows[i][0]);
+            cells.push_back(rows[i][1]);
         EXPECT_EQ(cells, c.cells) << c.patterns[0];
         /* the rest of the library stays: templates and the define */
         Result g = dravik({"get", out, "lu_table_template(delay_3x3)/variable_1"});

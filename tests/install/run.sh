@@ -19,12 +19,15 @@ test -x "$scratch/prefix/bin/descgen"
 soname=$(objdump -p "$scratch"/prefix/lib*/libdravik64.so | awk '/SONAME/ {print $2}')
 [ "$soname" = "libdravik64.so.1" ] || { echo "SONAME is '$soname'"; exit 1; }
 
-# pkg-config
+# the installed program starts and finds the installed library by itself
+"$scratch/prefix/bin/dravik" check -q "$example" >/dev/null ||
+  { echo "the installed dravik does not run"; exit 1; }
+
+# pkg-config: the README's line, and the program runs as built
 pc_dir=$(dirname "$(find "$scratch/prefix" -name dravik64.pc)")
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs dravik64)
 cc -std=c99 -Wall -Wextra -Werror "$source/tests/install/consumer.c" $flags -o "$scratch/by_pkgconfig"
-out=$(LD_LIBRARY_PATH="$(dirname "$(find "$scratch/prefix" -name 'libdravik64.so.1' | head -1)")" \
-      "$scratch/by_pkgconfig" "$example")
+out=$("$scratch/by_pkgconfig" "$example")
 [ "$out" = "$expect" ] || { echo "pkg-config consumer printed: $out"; exit 1; }
 
 # find_package
