@@ -78,7 +78,7 @@ def _read_failure(code: int, shown: str, collector: _messages.Collector) -> Erro
     return Error(f"cannot read {shown}: {reason}", code)
 
 
-def read(path: PathLike, messages: Optional[MessageCallback] = None) -> "Library":
+def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
     """Reads the library file at path (plain or gzip-compressed) into the
     process's store and returns it as a Library, to be closed when done
     (it is a context manager).
@@ -216,7 +216,7 @@ class Library(Group):
         """The same as close(): the library's group goes with the library."""
         self.close()
 
-    def __enter__(self) -> "Library":
+    def __enter__(self) -> Library:
         self._check_open()
         return self
 
