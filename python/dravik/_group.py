@@ -9,7 +9,6 @@ from name to a Python value.
 
 from __future__ import annotations
 
-import ctypes
 import numbers
 from collections.abc import MutableMapping
 from ctypes import byref, c_char_p, c_double, c_int, c_int32, c_void_p
@@ -322,13 +321,15 @@ class AttrMap(MutableMapping):
         """The handles of the group's attributes called name, in order."""
         key = encode(name, "an attribute name")
         oid = self._group._handle()
-        if name not in REPEATABLE:
-            a = _native.lib().ko4drGroupFindAttrByName(oid, key, None)
-            if a.v2:
-                return [a]
-            group_type(oid)  # a deleted group raises rather than reads as empty
-            return []
-        return [a for a in group_attrs(oid) if attr_name(a) == name]
+        if name in REPEATABLE:
+            return [a for a in group_attrs(oid) if attr_name(a) == name]
+        err = c_int()
+        a = _native.lib().ko4drGroupFindAttrByName(oid, key, byref(err))
+        if a.v2:
+            return [a]
+        if err.value not in (_native.NO_ERROR, _native.OBJECT_NOT_FOUND):
+            raise failure(err.value, f"attribute {name!r}")  # a deleted group, say
+        return []
 
     def __getitem__(self, name: str) -> Value:
         with LOCK:
@@ -360,7 +361,7 @@ class AttrMap(MutableMapping):
             ):
                 _set_simple(old[0], items[0])
                 return
-            for a in old:
+            for a in [a for a in group_attrs(oid) if attr_name(a) == name]:  # every one
                 checked(lib.ko4drObjectDelete, a)
                 _store.note_deletion()
             for item in items:
@@ -596,7 +597,11 @@ class Group:
     def __eq__(self, other: object) -> bool:
         if not isinstance(other, Group):
             return NotImplemented
-        return (self._oid.v1, self._oid.v2) == (other._oid.v1, other._oid.v2)
+        # the library too: a closed store's addresses may be a new one's
+        return self._lib is other._lib and (self._oid.v1, self._oid.v2) == (
+            other._oid.v1,
+            other._oid.v2,
+        )
 
     def __hash__(self) -> int:
         return hash((self._oid.v1, self._oid.v2))

@@ -226,9 +226,13 @@ class Library(Group):
     def __del__(self) -> None:
         # Nothing may call into the library from here (this can run inside
         # one of its callbacks); the groups are deleted at a safe point.
-        if not getattr(self, "_closed", True):
-            self._closed = True
-            _store.abandon(self._tops)
+        # At interpreter exit the modules may be gone: nothing is left to do.
+        try:
+            if not self._closed:
+                self._closed = True
+                _store.abandon(self._tops)
+        except Exception:
+            pass
 
     def get(self, path: str) -> List[Match]:
         """The attributes a path selects, as Match records in walk order, with

@@ -154,10 +154,12 @@ for i in range(50):  # libraries dropped without close, released on later reads
     dravik.read({str(kinds)!r}).cells[0].pins
     gc.collect()
 other.close()
+left_open = dravik.read({str(kinds)!r})  # and one left open at exit
 print("survived")
 """
     done = child(code)
     assert done.returncode == 0 and done.stdout.strip() == "survived", done.stderr
+    assert done.stderr == ""
 
 
 def test_threads_share_libraries_safely(kinds, generated, open_libraries):

@@ -56,6 +56,7 @@ import gc, dravik
 from dravik import _store
 lib = dravik.read({str(kinds)!r})
 kept = dravik.read({str(kinds)!r})
+old_cell = lib.cells[0]
 lib.close()
 assert _store._open and len(_store.top_groups()) == 1
 kept.close()
@@ -65,6 +66,7 @@ del dropped  # never closed: released at the next read
 gc.collect()
 again = dravik.read({str(kinds)!r})
 assert len(_store.top_groups()) == 1 and again.cells[0].name == "C1"
+assert again.cells[0] != old_cell  # whatever addresses the new store uses
 again.close()
 assert not _store._open
 print("ok")
