@@ -145,8 +145,8 @@ _PROTOTYPES = {
     "ko4drExprToString": (c_char_p, [c_void_p, _ERRP]),
     "ko4drReadDravikFile": (None, [c_char_p, _ERRP]),
     "ko4drWriteDravikFile": (None, [c_char_p, OID, c_char_p, _ERRP]),
-    "dravik_get_values_data": (POINTER(ValueData), [OID]),
-    "dravik_destroy_value_data": (None, [POINTER(ValueData)]),
+    "dravik_get_values_data": (c_void_p, [OID]),  # a ValueData record
+    "dravik_destroy_value_data": (None, [c_void_p]),
     "dravik_set_print_sink": (PrintSink, [PrintSink, c_void_p]),
     "dravik_read_file_name": (c_char_p, []),
     "dravik_set_exact_floats": (c_int, [c_int]),

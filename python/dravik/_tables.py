@@ -270,6 +270,7 @@ class _Extractor:
         get_values, destroy = lib.dravik_get_values_data, lib.dravik_destroy_value_data
         get_names, next_name, quit_iter = lib.ko4drGroupGetNames, lib.ko4drIterNextName, lib.ko4drIterQuit
         arrays, made, library, f64, ndarray = self._chars, self._axes, self._library, np.float64, np.ndarray
+        record_at = _native.ValueData.from_address
         messages = collector.messages
         out = []
         for oid in found:
@@ -278,7 +279,7 @@ class _Extractor:
             if not record:
                 raise MemoryError("no memory for a table's values")
             try:
-                d = record.contents
+                d = record_at(record)
                 count = d.dim_count
                 shape = d.dim_sizes[:count] if count > 0 else []
                 nbytes = 8 * prod(shape)
@@ -307,7 +308,8 @@ class _Extractor:
             axes = made.get(key) or self._make_axes(key)
             if len(messages) > before:
                 self._place(oid, collector, before)
-            out.append(Table(library, oid, None if first is None else decode(first), values, axes))
+            template = None if first is None else first.decode("utf-8", "surrogateescape")
+            out.append(Table(library, oid, template, values, axes))
         return out
 
     @staticmethod

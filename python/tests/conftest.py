@@ -119,7 +119,8 @@ def open_libraries():
 
 
 # A library with one of each kind of value, unnamed groups, comments,
-# a scalar table and a table that states its own first axis.
+# a scalar table, a table that states its own first axis and a table
+# inside another.
 KINDS = """/* library comment */
 library (kinds) {
   technology (cmos);
@@ -154,7 +155,19 @@ library (kinds) {
       }
     }
   }
-  cell (C2) { area : 4.5; }
+  power_lut_template (p1) {
+    variable_1 : input_transition_time;
+    index_1 ("0.1, 0.2");
+  }
+  cell (C2) {
+    area : 4.5;
+    pin (Y) {
+      internal_power (p1) {
+        values ("1, 2");
+        rise_power (p1) { values ("3, 4"); }
+      }
+    }
+  }
 }
 """
 

@@ -58,7 +58,7 @@ def test_selections_match_dravik_tables(cell, pin, cli_json, open_libraries, gen
 
 
 def test_axes_carry_the_template_variables(kinds, open_libraries):
-    rise, fall, scalar = open_libraries(kinds).tables()
+    rise, fall, scalar = open_libraries(kinds).tables(cell="C1")
     assert [a.variable for a in rise.axes] == ["input_net_transition", "total_output_net_capacitance"]
     assert rise.template == "t2" and rise.type == "cell_rise"
     assert fall.axes[0].values.tolist() == [0.5, 0.7]  # stated by the table itself
@@ -66,6 +66,14 @@ def test_axes_carry_the_template_variables(kinds, open_libraries):
     np.testing.assert_array_equal(rise.values, [[1, 2, 3], [4, 5, 6]])
     assert (scalar.template, scalar.values.tolist(), [a.variable for a in scalar.axes]) == (
         "scalar", [0.25], [None])
+
+
+def test_a_table_inside_a_table(kinds, open_libraries):
+    outer, inner = open_libraries(kinds).tables(cell="C2")
+    assert (outer.type, inner.type) == ("internal_power", "rise_power")
+    assert inner.group.parent == outer.group
+    assert outer.values.tolist() == [1, 2] and inner.values.tolist() == [3, 4]
+    assert [a.variable for a in inner.axes] == ["input_transition_time"]
 
 
 def test_values_are_writable_copies_and_axes_read_only(kinds, open_libraries):

@@ -110,7 +110,7 @@ def test_group_properties(kinds, open_libraries):
         ("cell", "C?", ["C1", "C2"]),
         ("cell", "*2", ["C2"]),
         ("cell", "c1", []),  # names are case-sensitive
-        ("*_template", None, ["t2"]),
+        ("*_template", None, ["t2", "p1"]),
         ("*", "t*", ["t2"]),
         (None, "C1", ["C1"]),
         ("pin", None, []),  # only the direct children
