@@ -314,7 +314,7 @@ class AttrMap(MutableMapping):
 
     __slots__ = ("_group",)
 
-    def __init__(self, group: "Group") -> None:
+    def __init__(self, group: Group) -> None:
         self._group = group
 
     def _named(self, name: object) -> List[OID]:
@@ -428,7 +428,7 @@ class Group:
 
     __slots__ = ("_lib", "_oid")
 
-    def __init__(self, library: "Library", oid: OID) -> None:
+    def __init__(self, library: Library, oid: OID) -> None:
         self._lib = library
         self._oid = oid
 
@@ -439,7 +439,7 @@ class Group:
             raise ClosedError("the library was closed", _native.OID_NOT_USABLE)
         return self._oid
 
-    def _wrap(self, oid: OID) -> "Group":
+    def _wrap(self, oid: OID) -> Group:
         """A Group of the same library for a handle (the library itself for
         its own group)."""
         lib = self._lib
@@ -487,7 +487,7 @@ class Group:
             return decode(_native.lib().ko4drGroupGetComment(oid, None))
 
     @property
-    def parent(self) -> Optional["Group"]:
+    def parent(self) -> Optional[Group]:
         """The group this one is in, or None for a top-level group."""
         with LOCK:
             owner = checked(_native.lib().ko4drObjectGetOwner, self._handle(), what="parent")
@@ -521,7 +521,7 @@ class Group:
                 oid = owner
             return "/".join(reversed(labels))
 
-    def groups(self, type: Optional[str] = None, name: Optional[str] = None) -> List["Group"]:
+    def groups(self, type: Optional[str] = None, name: Optional[str] = None) -> List[Group]:
         """The child groups, in order, whose type matches the pattern type and
         one of whose names matches the pattern name (None: any). Patterns
         take * for any run of characters and ? for any one; a group without
@@ -541,22 +541,22 @@ class Group:
             return out
 
     @property
-    def cells(self) -> List["Group"]:
+    def cells(self) -> List[Group]:
         """The ``cell`` groups directly in this group."""
         return self.groups("cell")
 
     @property
-    def pins(self) -> List["Group"]:
+    def pins(self) -> List[Group]:
         """The ``pin`` groups directly in this group (those inside a bus or
         bundle are in its own ``pins``)."""
         return self.groups("pin")
 
     @property
-    def timings(self) -> List["Group"]:
+    def timings(self) -> List[Group]:
         """The ``timing`` groups directly in this group."""
         return self.groups("timing")
 
-    def get(self, path: str) -> List["Match"]:
+    def get(self, path: str) -> List[Match]:
         """The attributes a path selects below this group, as Match records
         in walk order. A path is group steps TYPE(NAME) or TYPE (any names)
         and an attribute last, joined with "/", with * and ? wildcards:
@@ -566,11 +566,11 @@ class Group:
 
         steps = parse_path(path)
         with LOCK:
-            out: List["Match"] = []
+            out: List[Match] = []
             walk(self, self._handle(), steps, 0, "", out)
             return out
 
-    def add_group(self, type: str, *names: str) -> "Group":
+    def add_group(self, type: str, *names: str) -> Group:
         """Makes a child group of the given type and names, last among the
         children, and returns it. Raises Error (KO4DR_OBJECT_NAME_IN_USE)
         when a sibling of that type holds the name and the type may not

@@ -102,20 +102,23 @@ def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
         _store.release_abandoned()
         lib = _store.ensure_open()
         _store.library_opened()
+        name = _store.keep_name(raw)
+        before = {(g.v1, g.v2) for g in _store.top_groups()}
+        err = c_int()
+        collector = _messages.Collector()
+        interrupted: Optional[BaseException] = None
         try:
-            name = _store.keep_name(raw)
-            before = {(g.v1, g.v2) for g in _store.top_groups()}
-            err = c_int()
-            with _messages.collecting() as collector:
+            with _messages.collecting(collector):
                 _native.blocking().ko4drReadDravikFile(name, byref(err))
-            new = [g for g in _store.top_groups() if (g.v1, g.v2) not in before]
-        except BaseException:
-            _store.library_closed()
-            raise
-        if err.value != _native.NO_ERROR or not new:
+        except BaseException as e:  # noqa: B036 - what was read goes first
+            interrupted = e
+        new = [g for g in _store.top_groups() if (g.v1, g.v2) not in before]
+        if interrupted is not None or err.value != _native.NO_ERROR or not new:
             if not _store.library_closed():
                 for g in new:
                     lib.ko4drObjectDelete(g, None)
+            if interrupted is not None:
+                raise interrupted
             _deliver_to(messages, collector.messages)
             raise _read_failure(err.value, shown, collector)
         library = Library(new, shown, messages)
@@ -306,15 +309,15 @@ class Library(Group):
         with tempfile.TemporaryDirectory(prefix="dravik-") as scratch:
             whole = os.path.join(scratch, "copy.lib")
             self._write_group(self._oid, os.fsencode(whole), whole, True)
-            with read(whole) as copy:
+            with read(whole) as copy:  # what the reader says of it is no news
                 for c in sub_groups(copy._oid):
                     if group_type(c) == "cell" and not any(names_match(c, p) for p in patterns):
                         checked(_native.lib().ko4drObjectDelete, c)
-                copy._write_group(copy._oid, raw, shown, exact)
-                self._deliver([m for m in copy.messages if m.severity != "note"])
+                self._write_group(copy._oid, raw, shown, exact)
 
     def _write_group(self, oid: OID, raw: bytes, shown: str, exact: bool) -> None:
-        """Writes the group oid to the file raw. Raises FileError."""
+        """Writes the group oid (of this library or a copy of it) to the file
+        raw; what the writer says goes to this library. Raises FileError."""
         lib = _native.lib()
         err = c_int()
         previous = lib.dravik_set_exact_floats(1 if exact else 0)

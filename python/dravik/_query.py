@@ -20,7 +20,7 @@ if TYPE_CHECKING:
 
 
 @functools.lru_cache(maxsize=256)
-def _pattern(pattern: str) -> "re.Pattern[str]":
+def _pattern(pattern: str) -> re.Pattern[str]:
     """The regular expression that matches what pattern matches."""
     parts = [".*" if c == "*" else "." if c == "?" else re.escape(c) for c in pattern]
     return re.compile("".join(parts), re.DOTALL)
@@ -89,11 +89,11 @@ class Match(NamedTuple):
     value: Any
     file: Optional[str]
     line: int
-    group: "Group"
+    group: Group
 
 
 def walk(
-    origin: "Group", oid: "OID", steps: List[Step], step: int, path: str, out: List[Match]
+    origin: Group, oid: OID, steps: List[Step], step: int, path: str, out: List[Match]
 ) -> None:
     """Appends to out the matches of steps[step:] below the group oid, whose
     path is path; origin gives the library the Group objects belong to.

@@ -60,7 +60,7 @@ class Table:
 
     def __init__(
         self,
-        library: "Library",
+        library: Library,
         oid: OID,
         template: Optional[str],
         values: np.ndarray,
@@ -174,7 +174,8 @@ def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
 
     A group's type costs a call, so it is asked only where it decides
     something: for the library's children, for groups with children (a
-    nested cell is skipped) and for every group under a pin selection."""
+    nested cell is skipped) and for every group under a pin selection; a
+    nested cell without groups inside counts as any other group."""
     lib = _native.lib()
     get_groups, next_group = lib.ko4drGroupGetGroups, lib.ko4drIterNextGroup
     quit_iter, find_attr, get_type = lib.ko4drIterQuit, lib.ko4drGroupFindAttrByName, lib.ko4drGroupGetGroupType
@@ -217,7 +218,7 @@ class _Extractor:
     copied into numpy, with the template's variable names found once per
     template name and equal axes made into one shared array."""
 
-    def __init__(self, library: "Library", top: OID) -> None:
+    def __init__(self, library: Library, top: OID) -> None:
         self._library = library
         self._top = top
         self._axes: Dict[tuple, Tuple[Axis, ...]] = {}
@@ -328,7 +329,7 @@ _EMPTY.flags.writeable = False
 
 
 def tables(
-    library: "Library", tops: List[OID], cell: Optional[str], pin: Optional[str]
+    library: Library, tops: List[OID], cell: Optional[str], pin: Optional[str]
 ) -> Iterator[Table]:
     """Yields the Table of every table group under the selection, in walk
     order. The groups are listed when iteration starts; one deleted before
