@@ -5,7 +5,6 @@ gives, and how the package finds libdravik64.so."""
 from __future__ import annotations
 
 import gzip
-import os
 import shutil
 from pathlib import Path
 
@@ -97,17 +96,13 @@ def test_a_bad_file_raises_and_leaves_nothing(write_lib, text, error, place):
     assert (len(_store.top_groups()) if _store._open else 0) == before
 
 
-def test_a_syntax_error_in_an_included_file_is_placed_there(tmp_path):
+def test_a_syntax_error_in_an_included_file_is_placed_there(tmp_path, monkeypatch):
     (tmp_path / "part.lib").write_text("  cell (B) {\n    area : @@ 2;\n  }\n")
     main = tmp_path / "main.lib"
     main.write_text("library (x) {\n  include_file (part.lib);\n}\n")
-    cwd = os.getcwd()
-    os.chdir(tmp_path)  # the include is found beside the file being read
-    try:
-        with pytest.raises(dravik.ParseError) as caught:
-            dravik.read("main.lib")
-    finally:
-        os.chdir(cwd)
+    monkeypatch.chdir(tmp_path)  # the include is found from the working folder
+    with pytest.raises(dravik.ParseError) as caught:
+        dravik.read("main.lib")
     assert caught.value.file == "part.lib"
     assert caught.value.line == 2
 
