@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite along the build routes a
 # user takes, with warnings as errors:
-#  - build/: Ninja, RelWithDebInfo (the build the example and the benchmark use);
+#  - build/: Ninja, RelWithDebInfo (the build the example and the benchmark use),
+#    then the Python package's tests on its library (with Debian's
+#    /usr/bin/python3, which python3-numpy and python3-pytest belong to);
 #  - build-make/: Makefiles, Release, and the project embedded in another
 #    one with add_subdirectory;
 #  - build-asan/: Ninja, Debug, with AddressSanitizer and
@@ -17,6 +19,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRAVIK_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+DRAVIK_LIBRARY="$PWD/build/libdravik64.so" /usr/bin/python3 -m pytest -q -p no:cacheprovider python/tests
 
 cmake -S . -B build-make -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release -DDRAVIK_WERROR=ON
 cmake --build build-make -j "$jobs"
@@ -47,4 +50,4 @@ for target in fuzz_read fuzz_api fuzz_descgen; do
     -artifact_prefix=build-fuzz/ "${extra[@]}" "$corpus" fuzz/corpus/$target
 done
 
-echo "All tests passed (Ninja and Makefile builds, install, sanitizer build, fuzzing)."
+echo "All tests passed (Ninja and Makefile builds, Python package, install, sanitizer build, fuzzing)."
