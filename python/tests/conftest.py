@@ -46,12 +46,15 @@ def cli():
 
 @pytest.fixture(scope="session")
 def cli_json(cli):
-    """The JSON lines a dravik command prints, as a list of objects."""
+    """The JSON lines a dravik command prints, as a list of objects, without
+    the summary record that ends them."""
 
     def run(*args: str) -> list:
         out = cli(*args, "--format", "json")
         assert out.returncode in (0, 1), out.stderr
-        return [json.loads(line) for line in out.stdout.splitlines() if line]
+        objects = [json.loads(line) for line in out.stdout.splitlines() if line]
+        assert objects and objects[-1]["kind"] == "summary"
+        return objects[:-1]
 
     return run
 

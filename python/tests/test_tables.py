@@ -28,6 +28,8 @@ def _assert_same(expected: dict, table: dravik.Table) -> None:
             "table", "template")
     assert tuple(e if e is not None else "" for e in place) == tuple(expected[k] for k in keys)
     assert [a.values.tolist() for a in table.axes] == expected["index"]
+    if not expected["valid"]:
+        return  # the command gives the numbers of an invalid table as read, unshaped
     if table.values.size == 0:
         assert expected["values"] in ([], None)
     else:
