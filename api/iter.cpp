@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "handles.h"
+#include "view.h"
 #include "internal.h"
 #include "tracer.h"
 
@@ -331,4 +332,39 @@ extern "C" void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err)
         dravik_iterator_free(iter);
     }
     *err = KO4DR_NO_ERROR;
+}
+
+/* ---- Listings in one call ------------------------------------------------ */
+
+/* Copies the handles of group's children, in list order, into children
+ * (at most capacity of them; children may be null when capacity is 0) and
+ * returns how many there are, so that a caller can size its array and call
+ * again. -1 when group is not a live group. Not recorded in trace mode. */
+extern "C" int32_t dravik_group_children(ko4drGroupIdT group, ko4drGroupIdT *children,
+                                         int32_t capacity)
+{
+    if (!group_handle_live(group))
+        return -1;
+    int32_t count = 0;
+    view::for_each_child(group, [&](ko4drGroupIdT child) {
+        if (count < capacity && children)
+            children[count] = child;
+        count++;
+        return true;
+    });
+    return count;
+}
+
+/* The first name of a live group, null when it has none or the handle is
+ * not a live group: the store's text. Not recorded in trace mode. */
+extern "C" ko4drStringT dravik_group_first_name(ko4drGroupIdT group)
+{
+    return group_handle_live(group) ? view::first_name(group) : nullptr;
+}
+
+/* 1 when object is a live group, attribute or define (not deleted, of an
+ * open store), else 0. Never fails. */
+extern "C" int32_t dravik_object_is_live(ko4drObjectIdT object)
+{
+    return group_handle_live(object) || attr_handle_live(object) || define_handle_live(object);
 }

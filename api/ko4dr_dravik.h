@@ -464,6 +464,23 @@ KO4DR_API void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *v
  * that). Always KO4DR_NO_ERROR. */
 KO4DR_API void ko4drIterQuit(ko4drObjectsIdT iter, ko4drErrorT *err);
 
+/* ---- Listings in one call ---------------------------------------------
+ * For callers that walk whole libraries through a foreign-function layer,
+ * where each call costs: none of these is recorded in trace mode. */
+
+/* Copies the handles of group's children, in list order, into children (at
+ * most capacity; children may be null when capacity is 0) and returns how
+ * many there are, so that a caller can size its array and call again; -1
+ * when group is not a live group. */
+KO4DR_API int32_t dravik_group_children(ko4drGroupIdT group, ko4drGroupIdT *children,
+                                        int32_t capacity);
+/* The first name of a live group (the store's text), null when it has none
+ * or the handle is not a live group. */
+KO4DR_API ko4drStringT dravik_group_first_name(ko4drGroupIdT group);
+/* 1 when object is a live group, attribute or define (not deleted, of the
+ * open store), else 0; never fails. */
+KO4DR_API int32_t dravik_object_is_live(ko4drObjectIdT object);
+
 /* ---- Object queries, deletion and reordering -------------------------- */
 
 /* Deletes a group with everything below it, an attribute with its values
@@ -667,6 +684,19 @@ KO4DR_API double dravik_get_element_at(const dravik_value_data *data, const int3
 
 /* Frees the record and everything it holds; a null record is ignored. */
 KO4DR_API void dravik_destroy_value_data(dravik_value_data *data);
+
+/* Copies the handles of the table groups below group (each group with a
+ * values attribute, depth first in list order) into tables, at most
+ * capacity of them, and returns how
+ * many there are; -1 when group is not a live group. Not recorded in trace
+ * mode. */
+KO4DR_API int64_t dravik_table_groups(ko4drGroupIdT group, ko4drGroupIdT *tables,
+                                      int64_t capacity);
+/* The template group from which dravik_get_values_data takes a table's
+ * missing axes (its variables name them); the null handle for a scalar
+ * table, one without a name or whose template is missing, and a handle
+ * that is not a live group. Not recorded in trace mode. */
+KO4DR_API ko4drGroupIdT dravik_table_template(ko4drGroupIdT table);
 
 /* Whether a table read cleanly: the first problem dravik_get_values_data
  * met while building a record (the messages it prints say the same on

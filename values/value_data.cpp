@@ -721,3 +721,52 @@ extern "C" double dravik_get_element_at(const dravik_value_data *data, const int
 /* Frees the record, its axes, its entries and its status; a null record
  * is ignored. */
 extern "C" void dravik_destroy_value_data(dravik_value_data *data) { value_data_free(data); }
+
+namespace {
+
+/* Adds the table groups below group (those with a values attribute), depth
+ * first in list order, to tables while there is room; counts them all. */
+void collect_tables(ko4drGroupIdT group, ko4drGroupIdT *tables, int64_t capacity, int64_t &count)
+{
+    view::for_each_child(group, [&](ko4drGroupIdT child) {
+        if (!is_null(find_attr(child, "values"))) {
+            if (count < capacity && tables)
+                tables[count] = child;
+            count++;
+        }
+        collect_tables(child, tables, capacity, count);
+        return true;
+    });
+}
+
+} // namespace
+
+/* Copies the handles of the table groups below group (every group with a
+ * values attribute, depth first, in list order) into tables, at most
+ * capacity of them, and returns how
+ * many there are. -1 when group is not a live group. Not recorded in trace
+ * mode. */
+extern "C" int64_t dravik_table_groups(ko4drGroupIdT group, ko4drGroupIdT *tables,
+                                       int64_t capacity)
+{
+    if (!group_handle_live(group))
+        return -1;
+    int64_t count = 0;
+    collect_tables(group, tables, capacity, count);
+    return count;
+}
+
+/* The template group that dravik_get_values_data takes a table's missing
+ * axes from: the first group of the template types its type uses, named as
+ * the table's first name, in its library; the null handle when there is
+ * none (a scalar table, one without a name, a missing template, a handle
+ * that is not a live group). Not recorded in trace mode. */
+extern "C" ko4drGroupIdT dravik_table_template(ko4drGroupIdT table)
+{
+    if (!group_handle_live(table))
+        return kNullHandle;
+    const char *name = group_first_name(table);
+    if (!name || strcasecmp(name, "scalar") == 0)
+        return kNullHandle;
+    return find_template(containing_library(table), type_number(table), name);
+}

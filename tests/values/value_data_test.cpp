@@ -454,6 +454,42 @@ TEST_F(ValueDataTest, EntriesTheFileDoesNotHoldAreNotMade)
     }
 }
 
+// The listings in one call: every table group below a group in walk order,
+// the template a table takes its axes from, a group's children.
+TEST_F(ValueDataTest, TablesTemplatesAndChildrenInOneCall)
+{
+    ASSERT_EQ(read(std::string(kTemplates) +
+                   "        cell_rise (t34) { values (\"1, 2, 3, 4\"); }\n"
+                   "        cell_fall (scalar) { values (\"1\"); }\n"
+                   "        rise_transition (gone) { values (\"1\"); }\n"
+                   "      }\n    }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    ko4drGroupIdT lib = library();
+    EXPECT_EQ(dravik_table_groups(lib, nullptr, 0), 3);
+    ko4drGroupIdT tables[3];
+    ASSERT_EQ(dravik_table_groups(lib, tables, 3), 3);
+    ko4drGroupIdT one;
+    EXPECT_EQ(dravik_table_groups(lib, &one, 1), 3) << "the count, whatever the room";
+    EXPECT_TRUE(ko4drObjectIsSame(one, tables[0], &err));
+    EXPECT_STREQ(ko4drGroupGetGroupType(tables[2], &err), "rise_transition");
+
+    ko4drGroupIdT tmpl = dravik_table_template(tables[0]);
+    EXPECT_STREQ(dravik_group_first_name(tmpl), "t34");
+    EXPECT_TRUE(ko4drObjectIsNull(dravik_table_template(tables[1]), &err)) << "scalar";
+    EXPECT_TRUE(ko4drObjectIsNull(dravik_table_template(tables[2]), &err)) << "missing";
+
+    ko4drGroupIdT children[8];
+    int32_t n = dravik_group_children(lib, children, 8);
+    EXPECT_EQ(n, 4); /* three templates and the cell */
+    EXPECT_STREQ(dravik_group_first_name(children[3]), "c");
+    ko4drObjectDelete(tables[0], &err);
+    EXPECT_EQ(dravik_object_is_live(tables[0]), 0);
+    EXPECT_EQ(dravik_object_is_live(tables[1]), 1);
+    EXPECT_EQ(dravik_table_groups(tables[0], nullptr, 0), -1);
+    EXPECT_EQ(dravik_group_children(tables[0], nullptr, 0), -1);
+    EXPECT_EQ(dravik_group_first_name(tables[0]), nullptr);
+}
+
 TEST_F(ValueDataTest, ElementsByIndexes)
 {
     ASSERT_EQ(read(std::string(kTemplates) +
