@@ -198,6 +198,30 @@ inline const char *skip_blanks(const char *q)
 
 /* ---- Scanner state -------------------------------------------------------- */
 
+/* The rules of the normal state that start at a word, and the longest
+ * rule matched at a position. */
+enum Rule {
+    R_PLUS,
+    R_MINUS,
+    R_COLON,
+    R_INCLUDE,
+    R_NUM,
+    R_BUS,
+    R_DEFINE,
+    R_DEFINE_GROUP,
+    R_TRUE,
+    R_FALSE,
+    R_IDENT,
+};
+
+struct Match {
+    int rule;
+    size_t len;
+    const char *furthest; /* last byte looked at; the sentinel means "read more" */
+    bool is_float;
+};
+
+
 enum class Mode { Normal, Comment, String, Include };
 
 /* Returned by the state scanners when no token is ready yet. */
@@ -245,6 +269,15 @@ struct Scanner {
 
     int last_kind = kEnd;               /* the token lexer_next returned last */
     std::vector<const char *> run;      /* texts of the last string run */
+    WholeParts whole;                   /* of the last whole-statement token */
+    int32_t whole_line = 0;             /* the line of its name */
+    /* The values of a whole head being scanned: where each starts and
+     * its match (a quoted string's has furthest at its closing quote). */
+    struct Piece {
+        const char *at;
+        Match m;
+    };
+    std::vector<Piece> pieces;
 
     LexerStop stop = LexerStop::None; /* why scanning stopped early */
 };

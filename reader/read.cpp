@@ -64,6 +64,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     reader::progress.total =
         fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
     reader::lexer_start(f, file_name);
+    reader::lexer.whole_statements = true; /* the grammar takes whole statements */
     reading = true;
     try {
         dravik_reader_parse();

@@ -133,7 +133,7 @@ const char *current_file() { return lexer.file_name ? lexer.file_name : ""; }
  * error with code KO4DR_SYNTAX_ERROR. */
 void naming_report(const char *fmt, const char *name)
 {
-    std::string text = format_text(fmt, current_file(), (int)lexer.line, name);
+    std::string text = format_text(fmt, current_file(), (int)lexer_token_line(), name);
     report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, text.c_str());
 }
 
@@ -277,7 +277,7 @@ bool build_out_of_memory() { return b.out_of_memory; }
 void build_syntax_error(const char *text)
 {
     std::string message = format_text("===\nERROR === %s file: %s, line number %d\nERROR ===", text,
-                                      current_file(), (int)lexer.line);
+                                      current_file(), (int)lexer_token_line());
     report(KO4DR_SEVERITY_ERROR, KO4DR_SYNTAX_ERROR, message.c_str());
     b.syntax_errors++;
 }
@@ -317,6 +317,27 @@ ValueNode *node_joined(const char *a, const char *c)
     if (!text)
         return no_memory(), nullptr;
     return node_string(text);
+}
+
+bool whole_values(const WholeParts &parts, ValueList *out)
+{
+    ValueList list{nullptr, nullptr};
+    for (const WholeValue &w : parts.values) {
+        ValueNode *n = new_node(w.kind);
+        if (!n) {
+            free_nodes(list.first);
+            return false;
+        }
+        if (w.kind == DRAVIK_KIND_STRING)
+            n->v.s = w.v.s;
+        else if (w.kind == DRAVIK_KIND_FLOAT)
+            n->v.d = w.v.d;
+        else
+            n->v.i = w.v.i;
+        list = list_append(list, n);
+    }
+    *out = list;
+    return true;
 }
 
 void free_nodes(ValueNode *first)
@@ -379,7 +400,7 @@ Head *head_make(const char *name, ValueList args)
     if (!h)
         return no_memory(), nullptr;
     h->name = name;
-    h->line = lexer.line;
+    h->line = lexer.line; /* at its ")": also for a whole head, made as it is read */
     h->file_name = lexer.file_name;
     h->args = args.first;
     h->last_arg = args.last;
@@ -606,7 +627,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     }
     b.last_attr = a;
     take_pending_comment(&a->comment);
-    a->line_no = lexer.line;
+    a->line_no = lexer_token_line();
     a->file_name = lexer.file_name;
     if (value->kind == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
@@ -658,7 +679,7 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
     /* a refused declaration (the type is already listed) gets nothing */
     dravik_define *d = define_of(h);
     if (d) {
-        d->line_no = lexer.line;
+        d->line_no = lexer_token_line();
         d->file_name = lexer.file_name;
     }
     take_pending_comment(d ? &d->comment : nullptr);
