@@ -1,7 +1,13 @@
 /* Block input of the lexer (large reads into a buffer that grows only for
  * very long tokens), the transparent decompression of gzip-compressed
  * files into that same buffer, and the resolution of included file names
- * against the working directory and DRAVIK_PARSER_SEARCH_PATH. */
+ * against the working directory and DRAVIK_PARSER_SEARCH_PATH.
+ *
+ * Where the build has ISA-L's inflate (several times faster than
+ * zlib's), a regular file is decompressed with it; at anything but a
+ * clean end (damage, truncation, bytes after a member that start no
+ * other one) zlib takes over from the start of the member at hand, so
+ * that what is reported, and where, is zlib's in every build. */
 #include "lexer_input.h"
 #include "dravik_print.h"
 #include "reader_lexer.h"
@@ -10,6 +16,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#ifdef DRAVIK_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -20,6 +29,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace dravik::reader {
@@ -61,6 +71,11 @@ struct Chunk {
  * the chunks' content only once m tells it they are complete. */
 struct Inflater {
     z_stream zs;                    /* zlib's stream: never moved once initialised */
+#ifdef DRAVIK_HAVE_ISAL
+    inflate_state *isal = nullptr; /* ISA-L's stream while it decodes, else null */
+#endif
+    uint64_t member_start = 0;     /* offset in the file of the member being decoded */
+    uint64_t member_out = 0;       /* text bytes made from that member so far */
     FILE *file = nullptr;           /* read with fread when fd < 0 */
     int fd = -1;                    /* a descriptor of its own, read by offset */
     uint64_t offset = 0;            /* where the next read through fd starts */
@@ -135,6 +150,9 @@ static void inflater_drop(Input &in)
         return;
     inflater_stop(*z);
     inflateEnd(&z->zs);
+#ifdef DRAVIK_HAVE_ISAL
+    delete z->isal;
+#endif
     std::free(z->block);
     for (Chunk &c : z->chunks)
         std::free(c.data);
@@ -179,16 +197,22 @@ static void read_compressed(Inflater &z)
     z.file_bytes += got;
     z.zs.next_in = z.block;
     z.zs.avail_in = (uInt)got;
+#ifdef DRAVIK_HAVE_ISAL
+    if (z.isal) {
+        z.isal->next_in = z.block;
+        z.isal->avail_in = (uint32_t)got;
+    }
+#endif
     z.file_ended = got < z.block_cap;
     if (failed)
         inflater_fault(z, Fault::ReadError);
 }
 
-/* Decompresses into out up to want bytes, reading compressed blocks as
- * needed and going on into the next member after one ends. Returns the
- * bytes produced; stops early when the file's last member ended (finished
- * is set) or at a fault (recorded, not yet reported). */
-static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
+/* Decompresses into out up to want bytes with zlib, reading compressed
+ * blocks as needed and going on into the next member after one ends.
+ * Returns the bytes produced; stops early when the file's last member
+ * ended (finished is set) or at a fault (recorded, not yet reported). */
+static size_t zlib_inflate_into(Inflater &z, unsigned char *out, size_t want)
 {
     z_stream &zs = z.zs;
     zs.next_out = out;
@@ -211,8 +235,13 @@ static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
                 break;
             }
             z.member_ended = false;
+            z.member_start = z.file_bytes - zs.avail_in;
+            z.member_out = 0;
         }
-        switch (inflate(&zs, Z_NO_FLUSH)) {
+        const uInt room = zs.avail_out;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        z.member_out += room - zs.avail_out;
+        switch (status) {
         case Z_OK: break;
         case Z_STREAM_END: z.member_ended = true; break;
         case Z_MEM_ERROR: inflater_fault(z, Fault::NoMemory); break;
@@ -223,6 +252,100 @@ static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
         }
     }
     return asked - zs.avail_out;
+}
+
+#ifdef DRAVIK_HAVE_ISAL
+/* Decompresses into out up to want bytes with ISA-L, as zlib_inflate_into
+ * does; sets *trouble and stops, without recording a fault, where the
+ * data is not a clean run of members (zlib then decodes the member at
+ * hand again to say what is wrong). A read failure is recorded as with
+ * zlib. */
+static size_t isal_inflate_into(Inflater &z, unsigned char *out, size_t want, bool *trouble)
+{
+    inflate_state &st = *z.isal;
+    st.next_out = out;
+    st.avail_out = (uint32_t)std::min(want, (size_t)UINT32_MAX);
+    const uint32_t asked = st.avail_out;
+    while (st.avail_out > 0 && z.fault == Fault::None && !z.finished) {
+        if (st.avail_in == 0 && !z.file_ended) {
+            read_compressed(z);
+            if (z.fault != Fault::None)
+                break;
+        }
+        if (z.member_ended) {
+            if (st.avail_in == 0) { /* nothing follows the member: the text ends */
+                z.finished = true;
+                break;
+            }
+            uint8_t *in = st.next_in, *to = st.next_out;
+            uint32_t in_len = st.avail_in, room = st.avail_out;
+            isal_inflate_reset(&st);
+            st.crc_flag = ISAL_GZIP;
+            st.next_in = in;
+            st.avail_in = in_len;
+            st.next_out = to;
+            st.avail_out = room;
+            z.member_ended = false;
+            z.member_start = z.file_bytes - in_len;
+            z.member_out = 0;
+        }
+        const uint32_t room = st.avail_out;
+        const int status = isal_inflate(&st);
+        z.member_out += room - st.avail_out;
+        if (status != ISAL_DECOMP_OK) {
+            *trouble = true;
+            break;
+        }
+        if (st.block_state == ISAL_BLOCK_FINISH) {
+            z.member_ended = true;
+        } else if (st.avail_in == 0 && z.file_ended && st.avail_out == room) {
+            *trouble = true; /* the data ends inside a member */
+            break;
+        }
+    }
+    return asked - st.avail_out;
+}
+
+/* Hands the decompression from ISA-L to zlib at the start of the member
+ * being decoded, and lets zlib make again, and drop, the text ISA-L had
+ * already made of it. A fault zlib meets there stays recorded. */
+static void isal_hand_over(Inflater &z)
+{
+    delete z.isal;
+    z.isal = nullptr;
+    inflateReset(&z.zs);
+    z.zs.avail_in = 0;
+    z.offset = z.member_start;
+    z.file_bytes = z.member_start;
+    z.file_ended = false;
+    z.member_ended = false;
+    uint64_t skip = z.member_out;
+    z.member_out = 0;
+    unsigned char scratch[4096];
+    while (skip > 0 && z.fault == Fault::None && !z.finished) {
+        const size_t n = zlib_inflate_into(z, scratch, (size_t)std::min<uint64_t>(skip, sizeof scratch));
+        if (n == 0)
+            break;
+        skip -= n;
+    }
+}
+#endif
+
+/* Decompresses into out up to want bytes (see zlib_inflate_into), with
+ * ISA-L while it decodes cleanly, else with zlib. */
+static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
+{
+#ifdef DRAVIK_HAVE_ISAL
+    if (z.isal) {
+        bool trouble = false;
+        const size_t got = isal_inflate_into(z, out, want, &trouble);
+        if (!trouble)
+            return got;
+        isal_hand_over(z);
+        return got + zlib_inflate_into(z, out + got, want - got);
+    }
+#endif
+    return zlib_inflate_into(z, out, want);
 }
 
 /* The worker: fills the free chunks of the ring in turn until the text
@@ -307,6 +430,20 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
         z->fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
         z->offset = (uint64_t)at;
     }
+    z->member_start = at >= 2 ? (uint64_t)at - 2 : 0;
+#ifdef DRAVIK_HAVE_ISAL
+    /* ISA-L decodes files that zlib can decode again from any member's
+     * start: those read by offset. Without its state zlib decodes. */
+    if (z->fd >= 0 && at >= 2) {
+        z->isal = new (std::nothrow) inflate_state;
+        if (z->isal) {
+            isal_inflate_init(z->isal);
+            z->isal->crc_flag = ISAL_GZIP;
+            z->isal->next_in = z->block;
+            z->isal->avail_in = 2;
+        }
+    }
+#endif
     inflater_start_worker(*z);
     return true;
 }

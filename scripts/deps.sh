@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build make g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev
-          pkg-config zlib1g-dev valgrind)
+          pkg-config zlib1g-dev libisal-dev valgrind)
 
 missing=()
 for p in "${packages[@]}"; do
