@@ -538,6 +538,7 @@ Refill input_attach(Input &in, FILE *f)
     in.eof = f == nullptr;
     in.bytes_read = 0;
     in.head_len = 0;
+    in.cr_held = false;
     /* A buffer much larger than a block (left by a long token) is given
      * back, so one long token does not keep its memory for later reads. */
     if (in.buf && in.cap > 2 * input_block_size) {
@@ -587,17 +588,36 @@ static Refill input_fail(Input &in, size_t kept, const char *&keep, Refill resul
     return result;
 }
 
+/* Leaves out of the n bytes at text each carriage return that directly
+ * precedes a line feed; returns the bytes kept. */
+static size_t drop_cr_before_lf(char *text, size_t n)
+{
+    char *cr = static_cast<char *>(std::memchr(text, '\r', n));
+    if (!cr)
+        return n;
+    char *out = cr;
+    for (const char *p = cr; p < text + n; p++)
+        if (!(*p == '\r' && p + 1 < text + n && p[1] == '\n'))
+            *out++ = *p;
+    return (size_t)(out - text);
+}
+
 Refill input_refill(Input &in, const char *&keep)
 {
     if (in.eof || !in.file)
         return Refill::End;
     size_t kept = (size_t)(in.end - keep);
     size_t keep_off = (size_t)(keep - in.buf); /* the buffer may move */
-    if (kept > in.cap / 2 && !input_reserve(in, 2 * in.cap))
+    /* room for at least two bytes: a held carriage return and one more */
+    if ((kept > in.cap / 2 || in.cap - kept < 2) && !input_reserve(in, std::max<size_t>(2 * in.cap, 2)))
         return Refill::NoMemory;
     std::memmove(in.buf, in.buf + keep_off, kept);
-    size_t want = in.cap - kept; /* fill the buffer: at least half of it */
-    char *to = in.buf + kept;
+    const size_t held = in.cr_held ? 1 : 0;
+    if (held)
+        in.buf[kept] = '\r';
+    in.cr_held = false;
+    size_t want = in.cap - kept - held; /* fill the buffer: at least half of it */
+    char *to = in.buf + kept + held;
     size_t got = 0;
     if (Inflater *z = in.inflater) {
         got = inflate_text(in, reinterpret_cast<unsigned char *>(to), want);
@@ -630,11 +650,17 @@ Refill input_refill(Input &in, const char *&keep)
             }
         }
     }
+    const bool read_some = got > 0;
+    got = drop_cr_before_lf(in.buf + kept, held + got);
+    if (!in.eof && got > 0 && in.buf[kept + got - 1] == '\r') {
+        in.cr_held = true; /* a line feed may come next */
+        got--;
+    }
     in.cur = in.buf; /* scanning goes on from the kept bytes */
     in.end = in.buf + kept + got;
     std::memset(in.end, 0, 1 + kInputPadding);
     keep = in.buf;
-    return got > 0 ? Refill::More : Refill::End;
+    return read_some || got > 0 ? Refill::More : Refill::End;
 }
 
 FILE *open_readable(const char *path)
