@@ -95,8 +95,8 @@ namespace {
 
 /* ---- Numbers ---------------------------------------------------------------- */
 
-/* The value of an integer number text (an optional sign, then digits),
- * saturated at the 32-bit limits. */
+/* The value of an integer number text (an optional sign, then digits)
+ * that fits in 32 bits (fits_32_bits). */
 int32_t integer_value(const char *s, size_t len)
 {
     size_t i = 0;
@@ -105,13 +105,10 @@ int32_t integer_value(const char *s, size_t len)
         negative = s[0] == '-';
         i = 1;
     }
-    const int64_t limit = int64_t(1) << 31; /* one beyond the largest value */
     int64_t v = 0;
-    for (; i < len && v <= limit; i++)
+    for (; i < len; i++)
         v = v * 10 + (s[i] - '0');
-    if (negative)
-        return v >= limit ? INT32_MIN : (int32_t)-v;
-    return v >= limit ? INT32_MAX : (int32_t)v;
+    return (int32_t)(negative ? -v : v);
 }
 
 /* Whether the integer number text of len bytes at s (an optional sign,
@@ -315,11 +312,22 @@ int word(const Match &m, const char *s, TokenValue *v)
         sc.resolved.clear();
         return kContinue;
     case R_NUM:
-        v->is_float = m.is_float;
-        if (m.is_float) {
+        if (!m.is_float && !fits_32_bits(s, m.len)) {
+            /* kept exactly, as a floating value, rather than cut to the
+             * nearest 32-bit limit */
+            dravik_print(DRAVIK_STDOUT,
+                         "Warning: line %d: An integer does not fit in 32 bits; it is kept as a "
+                         "floating value.\n",
+                         lexer.line);
+            v->is_float = 1;
+            v->d = float_value(s, m.len);
+            v->i = 0;
+        } else if (m.is_float) {
+            v->is_float = 1;
             v->d = float_value(s, m.len);
             v->i = 0;
         } else {
+            v->is_float = 0;
             v->i = integer_value(s, m.len);
             v->d = 0.0;
         }

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dravik_print.h"
 #include "internal.h"
 #include "pool.h"
 #include "names.h"
@@ -551,10 +552,20 @@ ValueNode *expr_value(Expr x)
         n->kind = DRAVIK_KIND_FLOAT;
         n->v.d = negate ? -number->value.d : number->value.d;
     } else if (number && number->valuetype == KO4DR_INT32) {
-        n->kind = DRAVIK_KIND_INT;
-        /* negated in 64 bits: -(-2147483648) stays at the limit */
+        /* negated in 64 bits: -(-2147483648) does not fit, and is kept
+         * as a floating value with the lexer's warning for such numbers */
         int64_t v = negate ? -(int64_t)number->value.i : number->value.i;
-        n->v.i = v > INT32_MAX ? INT32_MAX : (int32_t)v;
+        if (v > INT32_MAX) {
+            dravik_print(DRAVIK_STDOUT,
+                         "Warning: line %d: An integer does not fit in 32 bits; it is kept as a "
+                         "floating value.\n",
+                         (int)lexer_token_line());
+            n->kind = DRAVIK_KIND_FLOAT;
+            n->v.d = (double)v;
+        } else {
+            n->kind = DRAVIK_KIND_INT;
+            n->v.i = (int32_t)v;
+        }
     } else if (number && number->valuetype == KO4DR_STRING) {
         n->kind = DRAVIK_KIND_STRING;
         n->v.s = number->value.s;

@@ -73,15 +73,29 @@ TEST_F(Lexer, NumbersAndIdentifiersTakeTheLongerMatch)
     });
 }
 
-TEST_F(Lexer, IntegersSaturateAtThe32BitLimits)
+/* An integer that fits in 32 bits is an integer; one that does not is
+ * kept as written, as a floating value, with a warning naming its line.
+ * 2147483648 (2^31) is the first positive integer that does not fit,
+ * -2147483648 the last negative one that does. */
+TEST_F(Lexer, IntegersBeyond32BitsAreKeptAsFloatingValues)
 {
+    auto warned = [](int line) {
+        return "Warning: line " + std::to_string(line) +
+               ": An integer does not fit in 32 bits; it is kept as a floating value.\n";
+    };
+    const std::string w1 = warned(1);
+    const std::string w2 = warned(2);
     expect_cases({
         {"2147483647", "INT(2147483647)", ""},
-        {"3000000000", "INT(2147483647)", ""},
-        {"99999999999999999999999999", "INT(2147483647)", ""},
+        {"2147483648", "FLT(2147483648)", w1.c_str()},
+        {"3000000000", "FLT(3000000000)", w1.c_str()},
+        {"99999999999999999999999999", "FLT(1e+26)", w1.c_str()},
         {"-2147483648", "INT(-2147483648)", ""},
-        {"-3000000000", "INT(-2147483648)", ""},
+        {"-2147483649", "FLT(-2147483649)", w1.c_str()},
+        {"\n+2147483648", "FLT(2147483648)", w2.c_str()},
         {"000000000000000000000042", "INT(42)", ""},
+        {"0002147483647", "INT(2147483647)", ""},
+        {"0002147483648", "FLT(2147483648)", w1.c_str()},
     });
 }
 
