@@ -75,14 +75,14 @@ const char *intern_name(const char *s, size_t len)
     h ^= h >> 29;
     Scanner::NameSlot &slot = sc.names[((h * 0xbf58476d1ce4e5b9ull) >> 32) % Scanner::kNameSlots];
     if (slot.len == len && slot.head[0] == head[0] && slot.head[1] == head[1] &&
-        (len <= 16 || std::memcmp(slot.text + 16, s + 16, len - 16) == 0))
+        slot.read == sc.read && (len <= 16 || std::memcmp(slot.text + 16, s + 16, len - 16) == 0))
         return slot.text;
     const char *t = dravik::intern_len(s, len);
     if (!t) {
         stop_scanning(LexerStop::OutOfMemory);
         return nullptr;
     }
-    slot = {t, len, {head[0], head[1]}};
+    slot = {t, len, {head[0], head[1]}, sc.read};
     return t;
 }
 
@@ -846,7 +846,10 @@ void lexer_start(FILE *f, const char *file_name)
     sc.run_open = false;
     sc.in_tail = false;
     sc.stars = 0;
-    std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
+    if (++sc.read == 0) { /* the numbers came round: slots of read 0 may be left */
+        std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
+        sc.read = 1;
+    }
     sc.last_kind = kEnd;
     sc.run.clear();
     sc.stop = LexerStop::None;

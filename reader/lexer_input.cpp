@@ -9,6 +9,7 @@
  * other one) zlib takes over from the start of the member at hand, so
  * that what is reported, and where, is zlib's in every build. */
 #include "lexer_input.h"
+#include "dravik_alloc.h"
 #include "dravik_print.h"
 #include "reader_lexer.h"
 
@@ -102,6 +103,14 @@ struct Inflater {
     bool stop = false;     /* the worker is to end */
 };
 
+/* Releases in's buffer (from the large-block allocator, which maps a
+ * large one from the system: only the pages a read fills are touched). */
+static void free_buffer(Input &in)
+{
+    dravik_free_large(in.buf, in.cap + 1 + kInputPadding);
+    in.buf = nullptr;
+}
+
 /* Makes the buffer hold at least cap bytes of text plus the sentinel and
  * the padding, keeping its content; false when memory is exhausted. */
 static bool input_reserve(Input &in, size_t cap)
@@ -112,12 +121,12 @@ static bool input_reserve(Input &in, size_t cap)
     size_t end_off = in.buf ? (size_t)(in.end - in.buf) : 0;
     /* A new buffer and a copy rather than realloc: the old one stays valid
      * until the copy is made, also when no new one can be had. */
-    char *grown = static_cast<char *>(std::malloc(cap + 1 + kInputPadding));
+    char *grown = static_cast<char *>(dravik_alloc_large(cap + 1 + kInputPadding));
     if (!grown)
         return false;
     if (in.buf) {
         std::memcpy(grown, in.buf, end_off);
-        std::free(in.buf);
+        free_buffer(in);
     }
     in.buf = grown;
     in.cap = cap;
@@ -542,8 +551,7 @@ Refill input_attach(Input &in, FILE *f)
     /* A buffer much larger than a block (left by a long token) is given
      * back, so one long token does not keep its memory for later reads. */
     if (in.buf && in.cap > 2 * input_block_size) {
-        std::free(in.buf);
-        in.buf = nullptr;
+        free_buffer(in);
         in.cap = 0;
     }
     if (!input_reserve(in, input_block_size)) {
@@ -692,7 +700,7 @@ FILE *open_regular(const char *path)
 void input_release(Input &in)
 {
     inflater_drop(in);
-    std::free(in.buf);
+    free_buffer(in);
     in = Input{};
 }
 

@@ -263,9 +263,11 @@ struct Scanner {
         const char *text; /* interned */
         size_t len;
         uint64_t head[2]; /* the first 16 bytes, zero-filled beyond len */
+        uint32_t read;    /* the read that filled it: only that read's slots count */
     };
     static constexpr size_t kNameSlots = 512;
     NameSlot names[kNameSlots] = {};
+    uint32_t read = 0; /* numbers the reads, so that a new one empties names at once */
 
     int last_kind = kEnd;               /* the token lexer_next returned last */
     std::vector<const char *> run;      /* texts of the last string run */

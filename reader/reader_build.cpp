@@ -35,6 +35,7 @@ namespace {
 struct NumberSlot {
     const char *name;
     int32_t number;
+    uint32_t read; /* the read that filled it: only that read's slots count */
 };
 
 /* A group key cached by the addresses of the interned type and of the
@@ -43,6 +44,7 @@ struct KeySlot {
     const char *type;
     const char *name;
     const char *key;
+    uint32_t read; /* as NumberSlot::read */
 };
 
 struct Builder {
@@ -58,7 +60,9 @@ struct Builder {
      * few group types, attribute names and group names over and over, and
      * equal addresses are equal texts, so these spare most creations a
      * name lookup and most namings a key lookup. Emptied at the start of
-     * each read, since the store may have been reopened in between. */
+     * each read, since the store may have been reopened in between: a new
+     * read number makes every slot filled before stale at once. */
+    uint32_t read = 0;
     NumberSlot group_numbers[256];
     NumberSlot attr_numbers[512];
     KeySlot keys[1024];
@@ -79,8 +83,8 @@ int32_t cached_number(NumberSlot (&cache)[N], const char *name,
                       int32_t (*lookup)(const char *, size_t))
 {
     NumberSlot &slot = cache[address_slot(name, N)];
-    if (slot.name != name)
-        slot = {name, lookup(name, std::strlen(name))};
+    if (slot.name != name || slot.read != b.read)
+        slot = {name, lookup(name, std::strlen(name)), b.read};
     return slot.number;
 }
 
@@ -90,11 +94,11 @@ const char *cached_key(const char *type, const char *name)
 {
     const size_t n = sizeof b.keys / sizeof b.keys[0];
     KeySlot &slot = b.keys[(address_slot(type, n) + address_slot(name, n)) % n];
-    if (slot.type == type && slot.name == name)
+    if (slot.type == type && slot.name == name && slot.read == b.read)
         return slot.key;
     const char *key = intern_group_key(type, name);
     if (key)
-        slot = {type, name, key};
+        slot = {type, name, key, b.read};
     return key;
 }
 
@@ -254,9 +258,12 @@ void build_reset()
     b.last_attr = nullptr;
     b.syntax_errors = 0;
     b.out_of_memory = false;
-    std::fill(std::begin(b.group_numbers), std::end(b.group_numbers), NumberSlot{});
-    std::fill(std::begin(b.attr_numbers), std::end(b.attr_numbers), NumberSlot{});
-    std::fill(std::begin(b.keys), std::end(b.keys), KeySlot{});
+    if (++b.read == 0) { /* the numbers came round: slots of read 0 may be left */
+        std::fill(std::begin(b.group_numbers), std::end(b.group_numbers), NumberSlot{});
+        std::fill(std::begin(b.attr_numbers), std::end(b.attr_numbers), NumberSlot{});
+        std::fill(std::begin(b.keys), std::end(b.keys), KeySlot{});
+        b.read = 1;
+    }
 }
 
 void build_start()

@@ -45,29 +45,40 @@ extern "C" void *my_malloc(int32_t size)
 
 extern "C" void my_free(void *ptr) { std::free(ptr); }
 
-/* Blocks of at least this size are mapped straight from the system on
- * boundaries of a huge page and marked for huge pages, so that filling
- * one faults in a few 2 MiB pages rather than hundreds of 4 KiB ones;
- * smaller ones come from the C allocator. */
+/* Blocks of at least kMapped bytes are mapped straight from the system,
+ * so that only the pages a store fills are ever touched (a small store in
+ * a large slab costs a page or two, and no clearing); those of at least a
+ * huge page are mapped on huge-page boundaries and marked for huge pages,
+ * so that filling one faults in a few 2 MiB pages rather than hundreds of
+ * 4 KiB ones. Smaller blocks come from the C allocator. */
+static constexpr size_t kMapped = size_t(64) << 10;
 static constexpr size_t kHugePage = size_t(2) << 20;
 
-/* The mapped length of a large block of bytes: whole huge pages. */
-static size_t mapped_bytes(size_t bytes) { return (bytes + kHugePage - 1) & ~(kHugePage - 1); }
-
-/* bytes zeroed bytes aligned on a huge page, or null. The mapping is made
- * one huge page longer and trimmed at both ends to the aligned part. */
-static void *map_huge(size_t bytes)
+/* The mapped length of a block of bytes: whole pages, or whole huge pages. */
+static size_t mapped_bytes(size_t bytes)
 {
-    size_t len = mapped_bytes(bytes);
-    void *raw = mmap(nullptr, len + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+    const size_t unit = bytes >= kHugePage ? kHugePage : 4096;
+    return (bytes + unit - 1) & ~(unit - 1);
+}
+
+/* bytes zeroed bytes from the system, or null; aligned on a huge page when
+ * they fill at least one (the mapping is made one huge page longer and
+ * trimmed at both ends to the aligned part). */
+static void *map_block(size_t bytes)
+{
+    const size_t len = mapped_bytes(bytes);
+    const size_t slack = bytes >= kHugePage ? kHugePage : 0;
+    void *raw = mmap(nullptr, len + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                      -1, 0);
     if (raw == MAP_FAILED)
         return nullptr;
+    if (slack == 0)
+        return raw;
     uintptr_t start = reinterpret_cast<uintptr_t>(raw);
     uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t)(kHugePage - 1);
     if (aligned > start)
         munmap(raw, aligned - start);
-    if (uintptr_t tail = start + len + kHugePage - (aligned + len))
+    if (uintptr_t tail = start + len + slack - (aligned + len))
         munmap(reinterpret_cast<void *>(aligned + len), tail);
     void *block = reinterpret_cast<void *>(aligned);
 #ifdef MADV_HUGEPAGE
@@ -79,7 +90,7 @@ static void *map_huge(size_t bytes)
 extern "C" void *dravik_alloc_large(size_t bytes)
 {
     calls_calloc++;
-    void *p = bytes >= kHugePage ? map_huge(bytes) : std::calloc(bytes > 0 ? bytes : 1, 1);
+    void *p = bytes >= kMapped ? map_block(bytes) : std::calloc(bytes > 0 ? bytes : 1, 1);
     if (!p)
         report_failure((long long)bytes);
     return p;
@@ -87,7 +98,7 @@ extern "C" void *dravik_alloc_large(size_t bytes)
 
 extern "C" void dravik_free_large(void *block, size_t bytes)
 {
-    if (block && bytes >= kHugePage)
+    if (block && bytes >= kMapped)
         munmap(block, mapped_bytes(bytes));
     else
         std::free(block);
