@@ -846,6 +846,7 @@ void lexer_start(FILE *f, const char *file_name)
     sc.run_open = false;
     sc.in_tail = false;
     sc.stars = 0;
+    sc.comment_has_nul = false;
     if (++sc.read == 0) { /* the numbers came round: slots of read 0 may be left */
         std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
         sc.read = 1;

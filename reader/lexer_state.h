@@ -249,6 +249,7 @@ struct Scanner {
     bool run_open = false;
     bool in_tail = false;          /* in the text that follows a run of stars */
     size_t stars = 0;              /* stars read but not yet known to close */
+    bool comment_has_nul = false;  /* the comment took in a NUL byte */
 
     Queued queue[10];
     int queue_head = 0;

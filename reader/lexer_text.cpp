@@ -177,9 +177,6 @@ void begin_comment()
     sc.mode = Mode::Comment;
 }
 
-/* Whether the comment being collected took in a NUL byte. */
-static bool comment_has_nul = false;
-
 /* Appends a piece of the current run to the target comment while it fits;
  * a run that does not fit sets the overflow flag and is dropped whole. */
 static void comment_append(const char *data, size_t n)
@@ -193,7 +190,7 @@ static void comment_append(const char *data, size_t n)
     if (sc.target->size() + n <= kCommentLimit) {
         sc.target->append(data, n);
         if (std::memchr(data, '\0', n))
-            comment_has_nul = true;
+            sc.comment_has_nul = true;
     } else {
         lexer.comment_overflow = true;
         sc.target->resize(sc.run_start);
@@ -231,9 +228,9 @@ static void end_comment()
             "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
             lexer.line);
     }
-    if (comment_has_nul) {
+    if (sc.comment_has_nul) {
         drop_nul_bytes(*sc.target, "a comment");
-        comment_has_nul = false;
+        sc.comment_has_nul = false;
     }
     sc.mode = Mode::Normal;
 }

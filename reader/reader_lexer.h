@@ -78,7 +78,10 @@ struct WholeParts {
 /* Longest text a comment buffer holds, in bytes. */
 constexpr size_t kCommentLimit = 1048575;
 
-/* The lexer variables the grammar and the read entry share. */
+/* The lexer variables the grammar and the read entry share: with the
+ * scanner's own (lexer_state.h) and the builder's (reader_build.cpp), the
+ * whole state of the reader, reset by lexer_start and build_reset at the
+ * start of each read (reading excepted, which the read entry keeps). */
 struct LexerShared {
     int32_t line = 1;            /* line counter of the file being scanned */
     int32_t last_token_line = 0; /* line of the last token (for the "{" warning) */
@@ -87,6 +90,7 @@ struct LexerShared {
     bool statement_started = false;  /* a token followed pending comment text */
     bool comment_overflow = false;   /* the current comment no longer fits */
     bool whole_statements = false;   /* the grammar takes kSimpleAttr and kHead */
+    bool reading = false; /* a read is between the start and the end of its scan */
     std::string pending;             /* comment for the next object created */
     std::string deferred;            /* comment met inside a statement */
 };

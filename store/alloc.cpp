@@ -2,14 +2,14 @@
  * report exhausted memory on standard output. */
 #include "dravik_alloc.h"
 #include "dravik_print.h"
+#include "state.h"
 
 #include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-static int32_t calls_malloc = 0;
-static int32_t calls_calloc = 0;
+using dravik::store_state;
 
 static void report_failure(long long bytes)
 {
@@ -18,7 +18,7 @@ static void report_failure(long long bytes)
 
 extern "C" void *my_calloc(int32_t size, int32_t numels)
 {
-    calls_calloc++;
+    store_state.calls_calloc++;
     long long bytes = (long long)size * (long long)numels;
     if (size < 0 || numels < 0 || bytes > INT32_MAX) {
         report_failure(bytes);
@@ -32,7 +32,7 @@ extern "C" void *my_calloc(int32_t size, int32_t numels)
 
 extern "C" void *my_malloc(int32_t size)
 {
-    calls_malloc++;
+    store_state.calls_malloc++;
     if (size < 0) {
         report_failure(size);
         return nullptr;
@@ -89,7 +89,7 @@ static void *map_block(size_t bytes)
 
 extern "C" void *dravik_alloc_large(size_t bytes)
 {
-    calls_calloc++;
+    store_state.calls_calloc++;
     void *p = bytes >= kMapped ? map_block(bytes) : std::calloc(bytes > 0 ? bytes : 1, 1);
     if (!p)
         report_failure((long long)bytes);
@@ -107,8 +107,8 @@ extern "C" void dravik_free_large(void *block, size_t bytes)
 extern "C" void my_malloc_print_totals(void)
 {
     dravik_print(DRAVIK_STDOUT, "Totals:\n Calls to malloc = %d\n Calls to calloc = %d\n\n",
-                 calls_malloc, calls_calloc);
+                 store_state.calls_malloc, store_state.calls_calloc);
 }
 
-extern "C" int32_t dravik_alloc_calls_malloc(void) { return calls_malloc; }
-extern "C" int32_t dravik_alloc_calls_calloc(void) { return calls_calloc; }
+extern "C" int32_t dravik_alloc_calls_malloc(void) { return store_state.calls_malloc; }
+extern "C" int32_t dravik_alloc_calls_calloc(void) { return store_state.calls_calloc; }

@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "dravik_alloc.h"
+#include "state.h"
 #include "text_hash.h"
 
-static dravik_strtab_counters counters = {0, 0, 0, 0};
+static dravik_strtab_counters &counters = dravik::store_state.strings;
 
 using dravik::hash_tag;
 using dravik::text_hash;
