@@ -51,7 +51,7 @@ extern "C" void my_free(void *ptr) { std::free(ptr); }
  * huge page are mapped on huge-page boundaries and marked for huge pages,
  * so that filling one faults in a few 2 MiB pages rather than hundreds of
  * 4 KiB ones. Smaller blocks come from the C allocator. */
-static constexpr size_t kMapped = size_t(64) << 10;
+static constexpr size_t kMapped = size_t(32) << 10;
 static constexpr size_t kHugePage = size_t(2) << 20;
 
 /* The mapped length of a block of bytes: whole pages, or whole huge pages. */

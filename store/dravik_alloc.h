@@ -28,7 +28,7 @@ KO4DR_API void my_malloc_print_totals(void);
 
 /* Zeroed storage for large, long-lived blocks (text chunks, record slabs)
  * whose size may exceed the 32-bit count of my_calloc. Null after the
- * failure message. Counted as a calloc call. Blocks of 64 KiB or more are
+ * failure message. Counted as a calloc call. Blocks of 32 KiB or more are
  * mapped from the system, so that their pages are touched only when
  * filled; those of 2 MiB or more on huge-page boundaries and marked for
  * huge pages (few page faults while they fill). Release with
