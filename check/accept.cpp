@@ -13,7 +13,7 @@
  *
  * GROUP is a group type, or several joined with '|'. */
 #include "accept.h"
-#include "state.h"
+#include "check_state.h"
 #include "tracer.h"
 
 #include <cctype>

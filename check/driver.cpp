@@ -15,7 +15,7 @@
 #include "keys.h"
 #include "lookups.h"
 #include "report.h"
-#include "state.h"
+#include "check_state.h"
 #include "tracer.h"
 
 namespace dravik {

@@ -1,7 +1,7 @@
 /* The check state and the delivery of every checker report. */
 #include "report.h"
 
-#include "state.h"
+#include "check_state.h"
 #include <cstdarg>
 
 #include "view.h"

@@ -13,7 +13,7 @@
 
 namespace dravik {
 
-/* Starts a check: the check state (state.h) is set afresh, the current
+/* Starts a check: the check state (check_state.h) is set afresh, the current
  * message handler taken as its check_message_handler. */
 void check_start();
 

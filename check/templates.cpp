@@ -13,7 +13,7 @@
 #include "numbers.h"
 #include "records.h"
 #include "report.h"
-#include "state.h"
+#include "check_state.h"
 #include "rules.h"
 
 namespace dravik {

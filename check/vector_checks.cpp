@@ -11,7 +11,7 @@
 
 #include "lookups.h"
 #include "report.h"
-#include "state.h"
+#include "check_state.h"
 #include "rules.h"
 #include "value_data.h"
 

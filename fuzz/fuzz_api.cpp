@@ -760,10 +760,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::absolute_arguments(argc, argv);
     scratch = fuzz::make_scratch_dir("api");
-    if (::chdir(scratch.c_str()) != 0)
-        std::abort();
+    fuzz::enter_scratch(scratch, *argc, *argv);
     setenv("DRAVIK_PARSER_SEARCH_PATH", scratch.c_str(), 1);
-    fuzz::write_file("seed.lib", seed_library, sizeof seed_library - 1);
+    fuzz::write_file(scratch + "/seed.lib", seed_library, sizeof seed_library - 1);
     dravik_set_print_sink(fuzz::silent_sink, nullptr);
     /* the default message handler, which a program may install, prints
      * with printf and has no sink */

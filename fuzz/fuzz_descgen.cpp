@@ -145,8 +145,7 @@ int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     fuzz::absolute_arguments(argc, argv);
     static std::string scratch = fuzz::make_scratch_dir("descgen");
-    if (::chdir(scratch.c_str()) != 0)
-        std::abort();
+    fuzz::enter_scratch(scratch, *argc, *argv);
     /* descgen reports progress and echoes stray bytes on standard output */
     if (!std::freopen("/dev/null", "w", stdout))
         std::abort();

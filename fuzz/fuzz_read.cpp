@@ -152,12 +152,11 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     scratch = fuzz::make_scratch_dir("read");
     /* includes are looked up in the working directory, then on the search
      * path: both are the scratch directory, which holds one include file */
-    if (::chdir(scratch.c_str()) != 0)
-        std::abort();
+    fuzz::enter_scratch(scratch, *argc, *argv);
     setenv("DRAVIK_PARSER_SEARCH_PATH", scratch.c_str(), 1);
     static const char include_text[] =
         "cell (INC) {\n  area : 1;\n  pin (A) {\n    direction : input;\n  }\n}\n";
-    fuzz::write_file("inc.lib", include_text, sizeof include_text - 1);
+    fuzz::write_file(scratch + "/inc.lib", include_text, sizeof include_text - 1);
     dravik_set_print_sink(fuzz::silent_sink, nullptr);
     const char *oracle = std::getenv("DRAVIK_FUZZ_ROUNDTRIP");
     roundtrip_oracle = oracle && *oracle == '1';

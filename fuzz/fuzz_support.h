@@ -72,7 +72,10 @@ inline std::string make_scratch_dir(const char *tag)
  * change of directory this turns every relative path among the arguments
  * (corpus folders and files, and the values of the path flags) into an
  * absolute one, and adds -artifact_prefix=<directory>/ when none is given,
- * so that findings land where the fuzzer was started. */
+ * so that findings land where the fuzzer was started. The program's own
+ * path stays as given (libFuzzer refuses a changed one): a process that
+ * starts workers with it stays in the directory it was started from (see
+ * enter_scratch). */
 inline void absolute_arguments(int *argc, char ***argv)
 {
     static const char *const path_flags[] = {"dict", "artifact_prefix", "exact_artifact_path",
@@ -112,6 +115,30 @@ inline void absolute_arguments(int *argc, char ***argv)
     pointers.push_back(nullptr);
     *argc = (int)storage.size();
     *argv = pointers.data();
+}
+
+/* Whether these are the arguments of a process that only runs workers
+ * (-fork, -jobs or -workers with a count other than 0): libFuzzer starts
+ * the workers, without those flags, from its working directory with the
+ * program path it was given, and writes the -jobs logs there. */
+inline bool runs_workers(int argc, char **argv)
+{
+    for (int i = 1; i < argc; i++)
+        for (const char *flag : {"-fork=", "-jobs=", "-workers="})
+            if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0 &&
+                std::atoi(argv[i] + std::strlen(flag)) != 0)
+                return true;
+    return false;
+}
+
+/* Makes the scratch directory dir the working directory of a process that
+ * runs inputs; one that only runs workers stays where it was started, so
+ * that the logs of -jobs land there rather than in a directory removed at
+ * exit. Aborts when the change fails. */
+inline void enter_scratch(const std::string &dir, int argc, char **argv)
+{
+    if (!runs_workers(argc, argv) && ::chdir(dir.c_str()) != 0)
+        std::abort();
 }
 
 /* Writes size bytes of data to path; false when the file cannot be

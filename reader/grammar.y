@@ -13,7 +13,9 @@
 %expect 0
 
 %code requires {
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "reader_build.h"
 }
@@ -30,6 +32,27 @@ using namespace dravik::reader;
 int last_token = 0;
 TokenValue last_value{};
 
+/* The value of a whole statement from the lexer: the attribute's name
+ * and value node, or the head record. kind, or kError when memory is
+ * exhausted (the parse stops). */
+int whole_token(int kind, DRAVIK_READER_STYPE *lval)
+{
+    const WholeParts &parts = lexer_whole_parts();
+    ValueList values;
+    if (!whole_values(parts, &values))
+        return kError;
+    if (kind == kSimpleAttr) {
+        lval->whole = WholeAttr{parts.name, values.first};
+        return kind;
+    }
+    lval->head = head_make(parts.name, values);
+    if (!lval->head) {
+        free_nodes(values.first);
+        return kError;
+    }
+    return kind;
+}
+
 /* The lexer's next token, with its value moved into the parser's. */
 int dravik_reader_lex(DRAVIK_READER_STYPE *lval)
 {
@@ -43,6 +66,8 @@ int dravik_reader_lex(DRAVIK_READER_STYPE *lval)
         lval->text = v.text;
     else if (kind == kStringRun && !list_of_texts(lexer_run_texts(), &lval->list))
         return kError; /* memory exhausted: the parse stops */
+    else if (kind >= kSimpleAttr)
+        return whole_token(kind, lval);
     return kind;
 }
 
@@ -61,6 +86,7 @@ void dravik_reader_error(const char *message)
     dravik::reader::ValueList list;
     dravik::reader::Head *head;
     dravik::reader::Expr expr;
+    dravik::reader::WholeAttr whole;
 }
 
 /* The lexer's token numbers (reader_lexer.h); checked below. */
@@ -70,6 +96,8 @@ void dravik_reader_error(const char *message)
 %token <num> NUM 274
 %token <text> STRING 275 IDENT 276
 %token <list> STRING_RUN 277
+%token <whole> SIMPLE_ATTR 278
+%token <head> HEAD 279 COMPLEX_ATTR 280 GROUP_OPEN 281
 
 %left PLUS MINUS
 %left MULT DIV
@@ -85,6 +113,7 @@ void dravik_reader_error(const char *message)
 %destructor { free_nodes($$.first); } <list>
 %destructor { head_free($$); } <head>
 %destructor { expr_free($$); } <expr>
+%destructor { free_nodes($$.value); } <whole>
 
 %%
 
@@ -93,10 +122,13 @@ file
     ;
 
 /* The same creation in two mid-rule actions, so that the parser reads the
- * token after "{" before creating the group. */
+ * token after "{" before creating the group. GROUP_OPEN is a head and its
+ * "{" from the lexer in one token. */
 group
     : head LCURLY { if (!group_begin($1)) YYABORT; } statements RCURLY { group_end($1); }
     | head LCURLY { if (!group_begin($1)) YYABORT; } RCURLY { group_end($1); }
+    | GROUP_OPEN { if (!group_begin($1)) YYABORT; } statements RCURLY { group_end($1); }
+    | GROUP_OPEN { if (!group_begin($1)) YYABORT; } RCURLY { group_end($1); }
     ;
 
 /* Statements are listed without a nonterminal of their own, which would
@@ -114,13 +146,16 @@ statements
     | statements group
     ;
 
-/* With ":" the attribute is created once the token after the value has
+/* A whole simple attribute from the lexer (SIMPLE_ATTR) is created as its
+ * four tokens would create it: right after its ";". With ":" the attribute
+ * is created once the token after the value has
  * been read: with a ";" after it is shifted (no further token is read
  * before the reduction), otherwise on the token that follows the value.
  * With "=" it is created by a mid-rule action as soon as the value is
  * complete, so that it exists even when the required ";" is missing. */
 simple_attr
-    : IDENT COLON attr_value SEMI { if (!simple_attr($1, $3, false)) YYABORT; }
+    : SIMPLE_ATTR { if (!simple_attr($1.name, $1.value, false)) YYABORT; }
+    | IDENT COLON attr_value SEMI { if (!simple_attr($1, $3, false)) YYABORT; }
     | IDENT COLON attr_value { if (!simple_attr($1, $3, false)) YYABORT; }
     | IDENT EQ attr_value
         {
@@ -132,13 +167,18 @@ simple_attr
       SEMI
     ;
 
+/* COMPLEX_ATTR is a head and its ";" from the lexer in one token. */
 complex_attr
-    : head SEMI { if (!complex_attr($1)) YYABORT; }
+    : COMPLEX_ATTR { if (!complex_attr($1)) YYABORT; }
+    | head SEMI { if (!complex_attr($1)) YYABORT; }
     | head { if (!complex_attr($1)) YYABORT; }
     ;
 
+/* A head whose arguments are plain values comes from the lexer whole
+ * (HEAD), made as the rules below would make it. */
 head
-    : IDENT LPAR { lexer.head_args = true; } param_list RPAR
+    : HEAD
+    | IDENT LPAR { lexer.head_args = true; } param_list RPAR
         {
             lexer.head_args = false;
             $$ = head_make($1, $4);
@@ -242,6 +282,10 @@ std::string symbol_text(yysymbol_kind_t kind)
     case YYSYMBOL_STRING:
     case YYSYMBOL_STRING_RUN: return "a string";
     case YYSYMBOL_IDENT: return "a name";
+    case YYSYMBOL_SIMPLE_ATTR: return "a simple attribute";
+    case YYSYMBOL_COMPLEX_ATTR: return "a complex attribute";
+    case YYSYMBOL_HEAD: return "a name with its arguments";
+    case YYSYMBOL_GROUP_OPEN: return "a group";
     default: return yysymbol_name(kind);
     }
 }
@@ -271,11 +315,19 @@ static int yyreport_syntax_error(const yypcontext_t *ctx)
     yysymbol_kind_t expected[16];
     int n = yypcontext_expected_tokens(ctx, expected, 16);
     std::string hint = "found " + found_text(found);
-    if (n > 0) {
-        hint += ", expected ";
-        for (int i = 0; i < n; i++)
-            hint += (i == 0 ? "" : i + 1 == n ? " or " : ", ") + symbol_text(expected[i]);
+    /* The lexer's whole statements start with a name: expected, they read
+     * as "a name", once. */
+    std::vector<std::string> wanted;
+    for (int i = 0; i < n; i++) {
+        yysymbol_kind_t k = expected[i];
+        bool whole = k == YYSYMBOL_SIMPLE_ATTR || k == YYSYMBOL_COMPLEX_ATTR ||
+                     k == YYSYMBOL_HEAD || k == YYSYMBOL_GROUP_OPEN;
+        std::string text = whole ? symbol_text(YYSYMBOL_IDENT) : symbol_text(k);
+        if (std::find(wanted.begin(), wanted.end(), text) == wanted.end())
+            wanted.push_back(text);
     }
+    for (size_t i = 0; i < wanted.size(); i++)
+        hint += (i == 0 ? ", expected " : i + 1 == wanted.size() ? " or " : ", ") + wanted[i];
     if (found == YYSYMBOL_YYEOF) {
         std::string open = build_open_groups();
         if (!open.empty())
@@ -314,7 +366,11 @@ static_assert(same_number(TOK_DRAVIK_READER_error, kError) &&
               same_number(TOK_NUM, kNum) &&
               same_number(TOK_STRING, kString) &&
               same_number(TOK_IDENT, kIdent) &&
-              same_number(TOK_STRING_RUN, kStringRun),
+              same_number(TOK_STRING_RUN, kStringRun) &&
+              same_number(TOK_SIMPLE_ATTR, kSimpleAttr) &&
+              same_number(TOK_HEAD, kHead) &&
+              same_number(TOK_COMPLEX_ATTR, kComplexAttr) &&
+              same_number(TOK_GROUP_OPEN, kGroupOpen),
               "the grammar's token numbers are the lexer's");
 
 } // namespace

@@ -76,14 +76,14 @@ const char *intern_name(const char *s, size_t len)
     h ^= h >> 29;
     Scanner::NameSlot &slot = sc.names[((h * 0xbf58476d1ce4e5b9ull) >> 32) % Scanner::kNameSlots];
     if (slot.len == len && slot.head[0] == head[0] && slot.head[1] == head[1] &&
-        (len <= 16 || std::memcmp(slot.text + 16, s + 16, len - 16) == 0))
+        slot.read == sc.read && (len <= 16 || std::memcmp(slot.text + 16, s + 16, len - 16) == 0))
         return slot.text;
     const char *t = dravik::intern_len(s, len);
     if (!t) {
         stop_scanning(LexerStop::OutOfMemory);
         return nullptr;
     }
-    slot = {t, len, {head[0], head[1]}};
+    slot = {t, len, {head[0], head[1]}, sc.read};
     return t;
 }
 
@@ -96,8 +96,8 @@ namespace {
 
 /* ---- Numbers ---------------------------------------------------------------- */
 
-/* The value of an integer number text (an optional sign, then digits),
- * saturated at the 32-bit limits. */
+/* The value of an integer number text (an optional sign, then digits)
+ * that fits in 32 bits (fits_32_bits). */
 int32_t integer_value(const char *s, size_t len)
 {
     size_t i = 0;
@@ -106,13 +106,23 @@ int32_t integer_value(const char *s, size_t len)
         negative = s[0] == '-';
         i = 1;
     }
-    const int64_t limit = int64_t(1) << 31; /* one beyond the largest value */
     int64_t v = 0;
-    for (; i < len && v <= limit; i++)
+    for (; i < len; i++)
         v = v * 10 + (s[i] - '0');
-    if (negative)
-        return v >= limit ? INT32_MIN : (int32_t)-v;
-    return v >= limit ? INT32_MAX : (int32_t)v;
+    return (int32_t)(negative ? -v : v);
+}
+
+/* Whether the integer number text of len bytes at s (an optional sign,
+ * then digits) fits in 32 bits. */
+bool fits_32_bits(const char *s, size_t len)
+{
+    size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+    while (i < len && s[i] == '0')
+        i++;
+    if (len - i != 10)
+        return len - i < 10;
+    /* ten digits: compare with the limit of the sign */
+    return std::memcmp(s + i, s[0] == '-' ? "2147483648" : "2147483647", 10) <= 0;
 }
 
 /* The value of a floating number text as the usual decimal conversion
@@ -133,27 +143,6 @@ double float_value(const char *s, size_t len)
 }
 
 /* ---- Normal state: words ---------------------------------------------------- */
-
-enum Rule {
-    R_PLUS,
-    R_MINUS,
-    R_COLON,
-    R_INCLUDE,
-    R_NUM,
-    R_BUS,
-    R_DEFINE,
-    R_DEFINE_GROUP,
-    R_TRUE,
-    R_FALSE,
-    R_IDENT,
-};
-
-struct Match {
-    int rule;
-    size_t len;
-    const char *furthest; /* last byte looked at; the sentinel means "read more" */
-    bool is_float;
-};
 
 /* Whether the len bytes at s spell lower (in lower case) in any case. */
 bool equal_nocase(const char *s, const char *lower, size_t len)
@@ -328,11 +317,19 @@ int word(const Match &m, const char *s, TokenValue *v)
         sc.resolved.clear();
         return kContinue;
     case R_NUM:
-        v->is_float = m.is_float;
-        if (m.is_float) {
+        if (!m.is_float && !fits_32_bits(s, m.len)) {
+            /* kept exactly, as a floating value, rather than cut to the
+             * nearest 32-bit limit */
+            report_integer_range(lexer.line);
+            v->is_float = 1;
+            v->d = float_value(s, m.len);
+            v->i = 0;
+        } else if (m.is_float) {
+            v->is_float = 1;
             v->d = float_value(s, m.len);
             v->i = 0;
         } else {
+            v->is_float = 0;
             v->i = integer_value(s, m.len);
             v->d = 0.0;
         }
@@ -346,9 +343,204 @@ int word(const Match &m, const char *s, TokenValue *v)
     }
 }
 
+/* The end of the layout at q that a string run takes in (blanks, tabs,
+ * carriage returns, line feeds and backslash-line feeds, which scan alike
+ * in the normal state whatever follows them), adding its line feeds to
+ * *lines. Anything else stops it, the sentinel included. */
+const char *skip_run_layout(const char *q, int32_t *lines)
+{
+    for (;;) {
+        const char c = *q;
+        if (c == ' ' || c == '\t') {
+            q = skip_blanks(q + 1);
+        } else if (c == '\r') {
+            q++;
+        } else if (c == '\n') {
+            ++*lines;
+            q++;
+        } else if (c == '\\' && q[1] == '\n') {
+            ++*lines;
+            q += 2;
+        } else {
+            return q;
+        }
+    }
+}
+
+/* The value kind of a one-token value scanned as token kind with value
+ * v, or -1 for a token that is no such value. */
+int32_t value_kind_of(int kind, const TokenValue &v)
+{
+    switch (kind) {
+    case kNum: return v.is_float ? DRAVIK_KIND_FLOAT : DRAVIK_KIND_INT;
+    case kString:
+    case kIdent: return DRAVIK_KIND_STRING;
+    case kKwTrue:
+    case kKwFalse: return DRAVIK_KIND_BOOLEAN;
+    default: return -1;
+    }
+}
+
+/* Where the single value that starts at value ends (in *after), when it
+ * is a quoted string without escapes or a word that the grammar takes as
+ * one value (a number that the lexer says nothing about, an identifier,
+ * a bus-style name other than a "values(" one, which the queue splits,
+ * true or false), all inside the text read so far; *m is the word's
+ * match. False for anything else. */
+bool one_value(const char *value, const char **after, Match *m)
+{
+    if (*value == '"') {
+        const char *stop = find_string_stop(value + 1);
+        if (*stop != '"')
+            return false;
+        *m = Match{R_IDENT, 0, stop, false}; /* a quoted string: no rule */
+        *after = stop + 1;
+        return true;
+    }
+    if (kTables.start[(unsigned char)*value] != S_WORD)
+        return false;
+    *m = match_word(value);
+    if (m->furthest >= sc.in.end || m->len == 0)
+        return false;
+    switch (m->rule) {
+    case R_NUM:
+        if (!m->is_float && !fits_32_bits(value, m->len))
+            return false;
+        break;
+    case R_BUS:
+        if (m->len > 7 && std::memcmp(value, "values(", 7) == 0)
+            return false;
+        break;
+    case R_IDENT:
+    case R_TRUE:
+    case R_FALSE: break;
+    default: return false;
+    }
+    *after = value + m->len;
+    return true;
+}
+
+/* The value one_value found at value (match m), as its tokens would make
+ * it: kind and payload. */
+WholeValue take_value(const char *value, const Match &m)
+{
+    WholeValue w{DRAVIK_KIND_STRING, {}};
+    if (*value == '"') {
+        w.v.s = intern_text(value + 1, (size_t)(m.furthest - value - 1));
+        return w;
+    }
+    TokenValue v{0, 0, 0.0, nullptr};
+    const int kind = word(m, value, &v);
+    w.kind = value_kind_of(kind, v);
+    switch (w.kind) {
+    case DRAVIK_KIND_FLOAT: w.v.d = v.d; break;
+    case DRAVIK_KIND_INT: w.v.i = v.i; break;
+    case DRAVIK_KIND_BOOLEAN: w.v.i = kind == kKwTrue ? 1 : 0; break;
+    default: w.v.s = v.text; break;
+    }
+    return w;
+}
+
+/* The simple attribute whose name is the identifier m matched at s, when
+ * what follows it on the line is blanks, a colon, blanks, one value (see
+ * one_value), blanks and a semicolon with the blanks, tabs and semicolons
+ * after it, all inside the text read so far: kSimpleAttr with the name
+ * and the value in sc.whole, the position after it. kContinue, with
+ * nothing consumed or stored, for anything else: a colon without a blank
+ * before it (which is said), a value of operators, a line end, a comment
+ * or the end of the text read are scanned token by token. */
+int whole_simple_attr(const char *s, const Match &m)
+{
+    const char *q = s + m.len;
+    if (!(cls(q) & C_BLANK))
+        return kContinue;
+    q = skip_blanks(q);
+    if (*q != ':')
+        return kContinue;
+    const char *value = skip_blanks(q + 1);
+    const char *after;
+    Match vm{};
+    if (!one_value(value, &after, &vm))
+        return kContinue;
+    after = skip_blanks(after);
+    if (*after != ';')
+        return kContinue;
+    const char *next = after + 1;
+    while (cls(next) & C_SEMIRUN)
+        next++;
+    if (next >= sc.in.end)
+        return kContinue;
+    sc.whole.name = intern_name(s, m.len);
+    sc.whole.values.clear();
+    sc.whole.values.push_back(take_value(value, vm));
+    sc.in.cur = const_cast<char *>(next);
+    return token(kSimpleAttr);
+}
+
+/* The head whose name is the identifier m matched at s, when what follows
+ * it is blanks, "(", values (see one_value) each after a comma or not,
+ * and ")", with layout between them (blanks, tabs, carriage returns, line
+ * feeds, backslash-line feeds): kHead with the name and the values in
+ * sc.whole, the position after the ")" and the line counter there; with
+ * the ";" (and the blanks, tabs and semicolons after it) or the "{" that
+ * follows on the line taken in too, kComplexAttr or kGroupOpen. kContinue,
+ * with nothing consumed or stored, for anything else (A:B, a comment, a
+ * misplaced comma, the end of the text read). */
+int whole_head(const char *s, const Match &m)
+{
+    const char *q = skip_blanks(s + m.len);
+    if (*q != '(')
+        return kContinue;
+    int32_t line = lexer.line;
+    q = skip_run_layout(q + 1, &line);
+    sc.pieces.clear();
+    while (*q != ')') {
+        Scanner::Piece piece{q, {}};
+        const char *after;
+        if (!one_value(q, &after, &piece.m))
+            return kContinue;
+        sc.pieces.push_back(piece);
+        q = skip_run_layout(after, &line);
+        if (*q == ',') {
+            q = skip_run_layout(q + 1, &line);
+            if (*q == ')' || *q == ',')
+                return kContinue; /* a syntax error, found where the tokens find it */
+        }
+    }
+    int kind = kHead;
+    const char *next = q + 1;
+    const char *tail = skip_blanks(next);
+    if (*tail == ';') {
+        kind = kComplexAttr;
+        next = tail + 1;
+        while (cls(next) & C_SEMIRUN)
+            next++;
+    } else if (*tail == '{') {
+        kind = kGroupOpen;
+        next = tail + 1;
+    }
+    if (next >= sc.in.end)
+        return kContinue;
+    sc.whole.name = intern_name(s, m.len);
+    sc.whole.values.clear();
+    for (const Scanner::Piece &piece : sc.pieces)
+        sc.whole.values.push_back(take_value(piece.at, piece.m));
+    sc.in.cur = const_cast<char *>(next);
+    lexer.line = line;
+    return token(kind);
+}
+
 } // namespace
 
 /* ---- Normal state ----------------------------------------------------------- */
+
+/* Whether a statement may start after a token of kind last: only there
+ * is an identifier read as the start of a whole statement. */
+static bool statement_may_start(int last)
+{
+    return last == kSemi || last == kLcurly || last == kRcurly || last == kRpar ||
+           last >= kSimpleAttr;
+}
 
 /* Scans from the current position to the next token of the normal state;
  * kContinue when the state changed first. */
@@ -363,6 +555,15 @@ int scan_normal(TokenValue *v)
             Match m = match_word(p);
             if (refilled(m.furthest, p))
                 continue;
+            if (m.rule == R_IDENT && lexer.whole_statements && !lexer.head_args &&
+                statement_may_start(sc.last_kind)) {
+                sc.whole_line = lexer.line;
+                int t = whole_simple_attr(p, m);
+                if (t == kContinue)
+                    t = whole_head(p, m);
+                if (t != kContinue)
+                    return t;
+            }
             in.cur = const_cast<char *>(p + m.len);
             return word(m, p, v);
         }
@@ -500,30 +701,6 @@ int scan_normal(TokenValue *v)
 
 /* ---- String runs ---------------------------------------------------------- */
 
-/* The end of the layout at q that a string run takes in (blanks, tabs,
- * carriage returns, line feeds and backslash-line feeds, which scan alike
- * in the normal state whatever follows them), adding its line feeds to
- * *lines. Anything else stops it, the sentinel included. */
-static const char *skip_run_layout(const char *q, int32_t *lines)
-{
-    for (;;) {
-        const char c = *q;
-        if (c == ' ' || c == '\t') {
-            q = skip_blanks(q + 1);
-        } else if (c == '\r') {
-            q++;
-        } else if (c == '\n') {
-            ++*lines;
-            q++;
-        } else if (c == '\\' && q[1] == '\n') {
-            ++*lines;
-            q += 2;
-        } else {
-            return q;
-        }
-    }
-}
-
 /* Scans a string run (see lexer_next) from the current position: the
  * quoted strings that follow, each after an optional comma and layout,
  * while each ends with its closing quote before any escape, line feed or
@@ -641,6 +818,10 @@ int lexer_next(TokenValue *v)
 
 const std::vector<const char *> &lexer_run_texts() { return sc.run; }
 
+const WholeParts &lexer_whole_parts() { return sc.whole; }
+
+int32_t lexer_token_line() { return sc.last_kind >= kSimpleAttr ? sc.whole_line : lexer.line; }
+
 void lexer_finish()
 {
     if (sc.depth == 1) {
@@ -665,6 +846,7 @@ void lexer_start(FILE *f, const char *file_name)
     lexer.head_args = false;
     lexer.statement_started = false;
     lexer.comment_overflow = false;
+    lexer.whole_statements = false;
     lexer.pending.clear();
     lexer.deferred.clear();
     sc.mode = Mode::Normal;
@@ -674,7 +856,11 @@ void lexer_start(FILE *f, const char *file_name)
     sc.run_open = false;
     sc.in_tail = false;
     sc.stars = 0;
-    std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
+    sc.comment_has_nul = false;
+    if (++sc.read == 0) { /* the numbers came round: slots of read 0 may be left */
+        std::fill(std::begin(sc.names), std::end(sc.names), Scanner::NameSlot{});
+        sc.read = 1;
+    }
     sc.last_kind = kEnd;
     sc.run.clear();
     sc.stop = LexerStop::None;

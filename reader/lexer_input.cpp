@@ -1,8 +1,15 @@
 /* Block input of the lexer (large reads into a buffer that grows only for
  * very long tokens), the transparent decompression of gzip-compressed
  * files into that same buffer, and the resolution of included file names
- * against the working directory and DRAVIK_PARSER_SEARCH_PATH. */
+ * against the working directory and DRAVIK_PARSER_SEARCH_PATH.
+ *
+ * Where the build has ISA-L's inflate (several times faster than
+ * zlib's), a regular file is decompressed with it; at anything but a
+ * clean end (damage, truncation, bytes after a member that start no
+ * other one) zlib takes over from the start of the member at hand, so
+ * that what is reported, and where, is zlib's in every build. */
 #include "lexer_input.h"
+#include "dravik_alloc.h"
 #include "dravik_print.h"
 #include "reader_report.h"
 #include "reader_lexer.h"
@@ -11,6 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
+#ifdef DRAVIK_HAVE_ISAL
+#include <isa-l/igzip_lib.h>
+#endif
 
 #include <algorithm>
 #include <cassert>
@@ -21,6 +31,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace dravik::reader {
@@ -62,6 +73,11 @@ struct Chunk {
  * the chunks' content only once m tells it they are complete. */
 struct Inflater {
     z_stream zs;                    /* zlib's stream: never moved once initialised */
+#ifdef DRAVIK_HAVE_ISAL
+    inflate_state *isal = nullptr; /* ISA-L's stream while it decodes, else null */
+#endif
+    uint64_t member_start = 0;     /* offset in the file of the member being decoded */
+    uint64_t member_out = 0;       /* text bytes made from that member so far */
     FILE *file = nullptr;           /* read with fread when fd < 0 */
     int fd = -1;                    /* a descriptor of its own, read by offset */
     uint64_t offset = 0;            /* where the next read through fd starts */
@@ -88,6 +104,14 @@ struct Inflater {
     bool stop = false;     /* the worker is to end */
 };
 
+/* Releases in's buffer (from the large-block allocator, which maps a
+ * large one from the system: only the pages a read fills are touched). */
+static void free_buffer(Input &in)
+{
+    dravik_free_large(in.buf, in.cap + 1 + kInputPadding);
+    in.buf = nullptr;
+}
+
 /* Makes the buffer hold at least cap bytes of text plus the sentinel and
  * the padding, keeping its content; false when memory is exhausted. */
 static bool input_reserve(Input &in, size_t cap)
@@ -98,12 +122,12 @@ static bool input_reserve(Input &in, size_t cap)
     size_t end_off = in.buf ? (size_t)(in.end - in.buf) : 0;
     /* A new buffer and a copy rather than realloc: the old one stays valid
      * until the copy is made, also when no new one can be had. */
-    char *grown = static_cast<char *>(std::malloc(cap + 1 + kInputPadding));
+    char *grown = static_cast<char *>(dravik_alloc_large(cap + 1 + kInputPadding));
     if (!grown)
         return false;
     if (in.buf) {
         std::memcpy(grown, in.buf, end_off);
-        std::free(in.buf);
+        free_buffer(in);
     }
     in.buf = grown;
     in.cap = cap;
@@ -136,6 +160,9 @@ static void inflater_drop(Input &in)
         return;
     inflater_stop(*z);
     inflateEnd(&z->zs);
+#ifdef DRAVIK_HAVE_ISAL
+    delete z->isal;
+#endif
     std::free(z->block);
     for (Chunk &c : z->chunks)
         std::free(c.data);
@@ -180,16 +207,22 @@ static void read_compressed(Inflater &z)
     z.file_bytes += got;
     z.zs.next_in = z.block;
     z.zs.avail_in = (uInt)got;
+#ifdef DRAVIK_HAVE_ISAL
+    if (z.isal) {
+        z.isal->next_in = z.block;
+        z.isal->avail_in = (uint32_t)got;
+    }
+#endif
     z.file_ended = got < z.block_cap;
     if (failed)
         inflater_fault(z, Fault::ReadError);
 }
 
-/* Decompresses into out up to want bytes, reading compressed blocks as
- * needed and going on into the next member after one ends. Returns the
- * bytes produced; stops early when the file's last member ended (finished
- * is set) or at a fault (recorded, not yet reported). */
-static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
+/* Decompresses into out up to want bytes with zlib, reading compressed
+ * blocks as needed and going on into the next member after one ends.
+ * Returns the bytes produced; stops early when the file's last member
+ * ended (finished is set) or at a fault (recorded, not yet reported). */
+static size_t zlib_inflate_into(Inflater &z, unsigned char *out, size_t want)
 {
     z_stream &zs = z.zs;
     zs.next_out = out;
@@ -212,8 +245,13 @@ static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
                 break;
             }
             z.member_ended = false;
+            z.member_start = z.file_bytes - zs.avail_in;
+            z.member_out = 0;
         }
-        switch (inflate(&zs, Z_NO_FLUSH)) {
+        const uInt room = zs.avail_out;
+        const int status = inflate(&zs, Z_NO_FLUSH);
+        z.member_out += room - zs.avail_out;
+        switch (status) {
         case Z_OK: break;
         case Z_STREAM_END: z.member_ended = true; break;
         case Z_MEM_ERROR: inflater_fault(z, Fault::NoMemory); break;
@@ -224,6 +262,100 @@ static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
         }
     }
     return asked - zs.avail_out;
+}
+
+#ifdef DRAVIK_HAVE_ISAL
+/* Decompresses into out up to want bytes with ISA-L, as zlib_inflate_into
+ * does; sets *trouble and stops, without recording a fault, where the
+ * data is not a clean run of members (zlib then decodes the member at
+ * hand again to say what is wrong). A read failure is recorded as with
+ * zlib. */
+static size_t isal_inflate_into(Inflater &z, unsigned char *out, size_t want, bool *trouble)
+{
+    inflate_state &st = *z.isal;
+    st.next_out = out;
+    st.avail_out = (uint32_t)std::min(want, (size_t)UINT32_MAX);
+    const uint32_t asked = st.avail_out;
+    while (st.avail_out > 0 && z.fault == Fault::None && !z.finished) {
+        if (st.avail_in == 0 && !z.file_ended) {
+            read_compressed(z);
+            if (z.fault != Fault::None)
+                break;
+        }
+        if (z.member_ended) {
+            if (st.avail_in == 0) { /* nothing follows the member: the text ends */
+                z.finished = true;
+                break;
+            }
+            uint8_t *in = st.next_in, *to = st.next_out;
+            uint32_t in_len = st.avail_in, room = st.avail_out;
+            isal_inflate_reset(&st);
+            st.crc_flag = ISAL_GZIP;
+            st.next_in = in;
+            st.avail_in = in_len;
+            st.next_out = to;
+            st.avail_out = room;
+            z.member_ended = false;
+            z.member_start = z.file_bytes - in_len;
+            z.member_out = 0;
+        }
+        const uint32_t room = st.avail_out;
+        const int status = isal_inflate(&st);
+        z.member_out += room - st.avail_out;
+        if (status != ISAL_DECOMP_OK) {
+            *trouble = true;
+            break;
+        }
+        if (st.block_state == ISAL_BLOCK_FINISH) {
+            z.member_ended = true;
+        } else if (st.avail_in == 0 && z.file_ended && st.avail_out == room) {
+            *trouble = true; /* the data ends inside a member */
+            break;
+        }
+    }
+    return asked - st.avail_out;
+}
+
+/* Hands the decompression from ISA-L to zlib at the start of the member
+ * being decoded, and lets zlib make again, and drop, the text ISA-L had
+ * already made of it. A fault zlib meets there stays recorded. */
+static void isal_hand_over(Inflater &z)
+{
+    delete z.isal;
+    z.isal = nullptr;
+    inflateReset(&z.zs);
+    z.zs.avail_in = 0;
+    z.offset = z.member_start;
+    z.file_bytes = z.member_start;
+    z.file_ended = false;
+    z.member_ended = false;
+    uint64_t skip = z.member_out;
+    z.member_out = 0;
+    unsigned char scratch[4096];
+    while (skip > 0 && z.fault == Fault::None && !z.finished) {
+        const size_t n = zlib_inflate_into(z, scratch, (size_t)std::min<uint64_t>(skip, sizeof scratch));
+        if (n == 0)
+            break;
+        skip -= n;
+    }
+}
+#endif
+
+/* Decompresses into out up to want bytes (see zlib_inflate_into), with
+ * ISA-L while it decodes cleanly, else with zlib. */
+static size_t inflate_into(Inflater &z, unsigned char *out, size_t want)
+{
+#ifdef DRAVIK_HAVE_ISAL
+    if (z.isal) {
+        bool trouble = false;
+        const size_t got = isal_inflate_into(z, out, want, &trouble);
+        if (!trouble)
+            return got;
+        isal_hand_over(z);
+        return got + zlib_inflate_into(z, out + got, want - got);
+    }
+#endif
+    return zlib_inflate_into(z, out, want);
 }
 
 /* The worker: fills the free chunks of the ring in turn until the text
@@ -308,6 +440,20 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
         z->fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
         z->offset = (uint64_t)at;
     }
+    z->member_start = at >= 2 ? (uint64_t)at - 2 : 0;
+#ifdef DRAVIK_HAVE_ISAL
+    /* ISA-L decodes files that zlib can decode again from any member's
+     * start: those read by offset. Without its state zlib decodes. */
+    if (z->fd >= 0 && at >= 2) {
+        z->isal = new (std::nothrow) inflate_state;
+        if (z->isal) {
+            isal_inflate_init(z->isal);
+            z->isal->crc_flag = ISAL_GZIP;
+            z->isal->next_in = z->block;
+            z->isal->avail_in = 2;
+        }
+    }
+#endif
     inflater_start_worker(*z);
     return true;
 }
@@ -373,7 +519,7 @@ static size_t inflate_text(Input &in, unsigned char *out, size_t want)
 /* Reports that reading the input failed. */
 static void report_read_error()
 {
-    Report r = reader_report(Rule::InputReadError, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+    Report r = reader_report(dravik::Rule::InputReadError, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
                              "input in flex scanner failed\n");
     r.text("reading the input failed");
     reader_send(r);
@@ -387,7 +533,7 @@ static void report_fault(const Input &in)
     switch (z.fault) {
     case Fault::ReadError: report_read_error(); break;
     case Fault::Truncated: {
-        Report r = reader_report(Rule::GzipTruncated, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+        Report r = reader_report(dravik::Rule::GzipTruncated, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
                                  "dravik_parse: %s: compressed file is truncated (its %llu bytes "
                                  "end inside the compressed data); the read stops here\n",
                                  name, (unsigned long long)z.fault_at);
@@ -398,7 +544,7 @@ static void report_fault(const Input &in)
         break;
     }
     case Fault::Corrupt: {
-        Report r = reader_report(Rule::GzipCorrupt, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
+        Report r = reader_report(dravik::Rule::GzipCorrupt, KO4DR_INTERNAL_SYSTEM_ERROR, 0,
                                  "dravik_parse: %s: compressed file is corrupt at byte %llu (%s); "
                                  "the read stops here\n",
                                  name, (unsigned long long)z.fault_at, z.detail);
@@ -420,11 +566,11 @@ Refill input_attach(Input &in, FILE *f)
     in.eof = f == nullptr;
     in.bytes_read = 0;
     in.head_len = 0;
+    in.cr_held = false;
     /* A buffer much larger than a block (left by a long token) is given
      * back, so one long token does not keep its memory for later reads. */
     if (in.buf && in.cap > 2 * input_block_size) {
-        std::free(in.buf);
-        in.buf = nullptr;
+        free_buffer(in);
         in.cap = 0;
     }
     if (!input_reserve(in, input_block_size)) {
@@ -469,17 +615,36 @@ static Refill input_fail(Input &in, size_t kept, const char *&keep, Refill resul
     return result;
 }
 
+/* Leaves out of the n bytes at text each carriage return that directly
+ * precedes a line feed; returns the bytes kept. */
+static size_t drop_cr_before_lf(char *text, size_t n)
+{
+    char *cr = static_cast<char *>(std::memchr(text, '\r', n));
+    if (!cr)
+        return n;
+    char *out = cr;
+    for (const char *p = cr; p < text + n; p++)
+        if (!(*p == '\r' && p + 1 < text + n && p[1] == '\n'))
+            *out++ = *p;
+    return (size_t)(out - text);
+}
+
 Refill input_refill(Input &in, const char *&keep)
 {
     if (in.eof || !in.file)
         return Refill::End;
     size_t kept = (size_t)(in.end - keep);
     size_t keep_off = (size_t)(keep - in.buf); /* the buffer may move */
-    if (kept > in.cap / 2 && !input_reserve(in, 2 * in.cap))
+    /* room for at least two bytes: a held carriage return and one more */
+    if ((kept > in.cap / 2 || in.cap - kept < 2) && !input_reserve(in, std::max<size_t>(2 * in.cap, 2)))
         return Refill::NoMemory;
     std::memmove(in.buf, in.buf + keep_off, kept);
-    size_t want = in.cap - kept; /* fill the buffer: at least half of it */
-    char *to = in.buf + kept;
+    const size_t held = in.cr_held ? 1 : 0;
+    if (held)
+        in.buf[kept] = '\r';
+    in.cr_held = false;
+    size_t want = in.cap - kept - held; /* fill the buffer: at least half of it */
+    char *to = in.buf + kept + held;
     size_t got = 0;
     if (Inflater *z = in.inflater) {
         got = inflate_text(in, reinterpret_cast<unsigned char *>(to), want);
@@ -512,11 +677,17 @@ Refill input_refill(Input &in, const char *&keep)
             }
         }
     }
+    const bool read_some = got > 0;
+    got = drop_cr_before_lf(in.buf + kept, held + got);
+    if (!in.eof && got > 0 && in.buf[kept + got - 1] == '\r') {
+        in.cr_held = true; /* a line feed may come next */
+        got--;
+    }
     in.cur = in.buf; /* scanning goes on from the kept bytes */
     in.end = in.buf + kept + got;
     std::memset(in.end, 0, 1 + kInputPadding);
     keep = in.buf;
-    return got > 0 ? Refill::More : Refill::End;
+    return read_some || got > 0 ? Refill::More : Refill::End;
 }
 
 FILE *open_readable(const char *path)
@@ -548,7 +719,7 @@ FILE *open_regular(const char *path)
 void input_release(Input &in)
 {
     inflater_drop(in);
-    std::free(in.buf);
+    free_buffer(in);
     in = Input{};
 }
 

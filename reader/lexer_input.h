@@ -46,6 +46,8 @@ struct Input {
     unsigned char head[2] = {};
     size_t head_len = 0;
     Inflater *inflater = nullptr; /* set while file is read through decompression */
+    bool cr_held = false; /* a carriage return ended the last bytes read: it goes
+                           * before the next ones, unless a line feed starts them */
 };
 
 enum class Refill { More, End, NoMemory, Failed };
@@ -77,7 +79,10 @@ Refill input_attach(Input &in, FILE *f);
  * (after printing a line on standard error that names the file being
  * scanned, lexer.file_name); the input then counts as ended. Text that
  * decompressed before such a fault is delivered first: the fault is
- * reported by the refill after it. */
+ * reported by the refill after it. The text the scanner sees is the
+ * file's with each carriage return that directly precedes a line feed
+ * left out, so that a file with carriage-return line ends reads exactly
+ * as its line-feed copy. */
 Refill input_refill(Input &in, const char *&keep);
 
 /* Opens path for reading, or null with errno set: a directory is refused

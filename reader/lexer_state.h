@@ -198,6 +198,30 @@ inline const char *skip_blanks(const char *q)
 
 /* ---- Scanner state -------------------------------------------------------- */
 
+/* The rules of the normal state that start at a word, and the longest
+ * rule matched at a position. */
+enum Rule {
+    R_PLUS,
+    R_MINUS,
+    R_COLON,
+    R_INCLUDE,
+    R_NUM,
+    R_BUS,
+    R_DEFINE,
+    R_DEFINE_GROUP,
+    R_TRUE,
+    R_FALSE,
+    R_IDENT,
+};
+
+struct Match {
+    int rule;
+    size_t len;
+    const char *furthest; /* last byte looked at; the sentinel means "read more" */
+    bool is_float;
+};
+
+
 enum class Mode { Normal, Comment, String, Include };
 
 /* Returned by the state scanners when no token is ready yet. */
@@ -225,6 +249,7 @@ struct Scanner {
     bool run_open = false;
     bool in_tail = false;          /* in the text that follows a run of stars */
     size_t stars = 0;              /* stars read but not yet known to close */
+    bool comment_has_nul = false;  /* the comment took in a NUL byte */
 
     Queued queue[10];
     int queue_head = 0;
@@ -239,12 +264,23 @@ struct Scanner {
         const char *text; /* interned */
         size_t len;
         uint64_t head[2]; /* the first 16 bytes, zero-filled beyond len */
+        uint32_t read;    /* the read that filled it: only that read's slots count */
     };
     static constexpr size_t kNameSlots = 512;
     NameSlot names[kNameSlots] = {};
+    uint32_t read = 0; /* numbers the reads, so that a new one empties names at once */
 
     int last_kind = kEnd;               /* the token lexer_next returned last */
     std::vector<const char *> run;      /* texts of the last string run */
+    WholeParts whole;                   /* of the last whole-statement token */
+    int32_t whole_line = 0;             /* the line of its name */
+    /* The values of a whole head being scanned: where each starts and
+     * its match (a quoted string's has furthest at its closing quote). */
+    struct Piece {
+        const char *at;
+        Match m;
+    };
+    std::vector<Piece> pieces;
 
     LexerStop stop = LexerStop::None; /* why scanning stopped early */
 };

@@ -19,7 +19,7 @@ namespace dravik::reader::detail {
 
 void nested_include()
 {
-    Report r = reader_report(Rule::IncludeNested, KO4DR_SYNTAX_ERROR, 0,
+    Report r = reader_report(dravik::Rule::IncludeNested, KO4DR_SYNTAX_ERROR, 0,
                              "******Error: Includes nested too deeply! An included file cannot "
                              "include another file!\n\n");
     r.text("Includes nested too deeply! An included file cannot include another file!");
@@ -58,7 +58,7 @@ static void report_nul_bytes(size_t count, const char *where)
 {
     if (count == 0)
         return;
-    Report r = reader_report(Rule::LexerNulBytes, KO4DR_NO_ERROR, 0,
+    Report r = reader_report(dravik::Rule::LexerNulBytes, KO4DR_NO_ERROR, 0,
                              "Warning: line %d: %zu NUL byte(s) inside %s dropped.\n", lexer.line,
                              count, where);
     r.text("%zu NUL byte(s) inside %s dropped.", count, where);
@@ -132,7 +132,7 @@ int scan_string(TokenValue *v)
         }
         if (c == '\n') {
             lexer.line += lines;
-            Report r = reader_report(Rule::LexerUnterminatedString, KO4DR_NO_ERROR, 0,
+            Report r = reader_report(dravik::Rule::LexerUnterminatedString, KO4DR_NO_ERROR, 0,
                                      "Error, line %d: unterminated string constant-- use a "
                                      "back-slash to continue a string to the next line.\n",
                                      lexer.line);
@@ -187,9 +187,6 @@ void begin_comment()
     sc.mode = Mode::Comment;
 }
 
-/* Whether the comment being collected took in a NUL byte. */
-static bool comment_has_nul = false;
-
 /* Appends a piece of the current run to the target comment while it fits;
  * a run that does not fit sets the overflow flag and is dropped whole. */
 static void comment_append(const char *data, size_t n)
@@ -203,7 +200,7 @@ static void comment_append(const char *data, size_t n)
     if (sc.target->size() + n <= kCommentLimit) {
         sc.target->append(data, n);
         if (std::memchr(data, '\0', n))
-            comment_has_nul = true;
+            sc.comment_has_nul = true;
     } else {
         lexer.comment_overflow = true;
         sc.target->resize(sc.run_start);
@@ -238,15 +235,15 @@ static void end_comment()
         lexer.comment_overflow = false;
         /* "exceed" and "discards" are the specified text */
         Report r = reader_report(
-            Rule::LexerCommentTooLong, KO4DR_NO_ERROR, 0,
+            dravik::Rule::LexerCommentTooLong, KO4DR_NO_ERROR, 0,
             "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",
             lexer.line);
         r.text("Comment exceed max size allowed(1M), it will be discards!");
         reader_send(r);
     }
-    if (comment_has_nul) {
+    if (sc.comment_has_nul) {
         drop_nul_bytes(*sc.target, "a comment");
-        comment_has_nul = false;
+        sc.comment_has_nul = false;
     }
     sc.mode = Mode::Normal;
 }
@@ -331,13 +328,13 @@ static void perform_include()
         nested_include();
         return;
     }
-    Report including = reader_report(Rule::IncludeFile, KO4DR_NO_ERROR, 0,
+    Report including = reader_report(dravik::Rule::IncludeFile, KO4DR_NO_ERROR, 0,
                                      "       ... including file %s\n", sc.resolved.c_str());
     including.text("including file %s", sc.resolved.c_str());
     reader_send(including);
     FILE *f = open_regular(sc.resolved.c_str());
     if (!f) {
-        Report r = reader_report(Rule::IncludeNotFound, KO4DR_NO_ERROR, 0,
+        Report r = reader_report(dravik::Rule::IncludeNotFound, KO4DR_NO_ERROR, 0,
                                  "******Error: Couldn't find the include file: %s; ignoring the "
                                  "Include directive!\n",
                                  sc.resolved.c_str());

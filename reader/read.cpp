@@ -21,10 +21,6 @@
 
 using namespace dravik;
 
-namespace {
-bool reading = false; /* a read is between the start and the end of its scan */
-} // namespace
-
 /* Reads the library file at file_name (kept by reference as the file name
  * of the objects read from it). Results: KO4DR_NO_ERROR; KO4DR_SYNTAX_ERROR
  * when the grammar reported a syntax error, or an included file includes
@@ -69,7 +65,8 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     reader::progress.total =
         fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) ? (uint64_t)st.st_size : 0;
     reader::lexer_start(f, file_name);
-    reading = true;
+    reader::lexer.whole_statements = true; /* the grammar takes whole statements */
+    reader::lexer.reading = true;
     try {
         dravik_reader_parse();
     } catch (const std::bad_alloc &) { /* a comment or string buffer could not grow */
@@ -79,7 +76,7 @@ extern "C" void ko4drReadDravikFile(ko4drStringT file_name, ko4drErrorT *err)
     reader::LexerStop stop = reader::lexer_stop();
     out_of_memory = out_of_memory || stop == reader::LexerStop::OutOfMemory ||
                     stop == reader::LexerStop::ReadFailed || reader::build_out_of_memory();
-    reading = false;
+    reader::lexer.reading = false;
     reader::lexer_finish();
     reader::build_finish();
     std::fclose(f);
@@ -106,5 +103,5 @@ extern "C" dravik_read_progress dravik_set_read_progress(dravik_read_progress ho
 /* The file the scan is in: an included file's path while inside it. */
 extern "C" ko4drStringT dravik_read_file_name(void)
 {
-    return reading ? reader::lexer.file_name : nullptr;
+    return reader::lexer.reading ? reader::lexer.file_name : nullptr;
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dravik_print.h"
 #include "internal.h"
 #include "pool.h"
 #include "names.h"
@@ -35,6 +36,7 @@ namespace {
 struct NumberSlot {
     const char *name;
     int32_t number;
+    uint32_t read; /* the read that filled it: only that read's slots count */
 };
 
 /* A group key cached by the addresses of the interned type and of the
@@ -43,6 +45,7 @@ struct KeySlot {
     const char *type;
     const char *name;
     const char *key;
+    uint32_t read; /* as NumberSlot::read */
 };
 
 struct Builder {
@@ -58,7 +61,9 @@ struct Builder {
      * few group types, attribute names and group names over and over, and
      * equal addresses are equal texts, so these spare most creations a
      * name lookup and most namings a key lookup. Emptied at the start of
-     * each read, since the store may have been reopened in between. */
+     * each read, since the store may have been reopened in between: a new
+     * read number makes every slot filled before stale at once. */
+    uint32_t read = 0;
     NumberSlot group_numbers[256];
     NumberSlot attr_numbers[512];
     KeySlot keys[1024];
@@ -79,8 +84,8 @@ int32_t cached_number(NumberSlot (&cache)[N], const char *name,
                       int32_t (*lookup)(const char *, size_t))
 {
     NumberSlot &slot = cache[address_slot(name, N)];
-    if (slot.name != name)
-        slot = {name, lookup(name, std::strlen(name))};
+    if (slot.name != name || slot.read != b.read)
+        slot = {name, lookup(name, std::strlen(name)), b.read};
     return slot.number;
 }
 
@@ -90,11 +95,11 @@ const char *cached_key(const char *type, const char *name)
 {
     const size_t n = sizeof b.keys / sizeof b.keys[0];
     KeySlot &slot = b.keys[(address_slot(type, n) + address_slot(name, n)) % n];
-    if (slot.type == type && slot.name == name)
+    if (slot.type == type && slot.name == name && slot.read == b.read)
         return slot.key;
     const char *key = intern_group_key(type, name);
     if (key)
-        slot = {type, name, key};
+        slot = {type, name, key, b.read};
     return key;
 }
 
@@ -113,7 +118,7 @@ const char *current_file() { return lexer.file_name ? lexer.file_name : ""; }
  * handler as an error with code KO4DR_SYNTAX_ERROR. */
 void naming_report(Rule rule, const char *fmt, const char *name)
 {
-    Report r = reader_report(rule, KO4DR_SYNTAX_ERROR, 0, fmt, current_file(), (int)lexer.line,
+    Report r = reader_report(rule, KO4DR_SYNTAX_ERROR, (int)lexer_token_line(), fmt, current_file(), (int)lexer_token_line(),
                              name);
     reader_send(r);
 }
@@ -234,9 +239,12 @@ void build_reset()
     b.last_attr = nullptr;
     b.syntax_errors = 0;
     b.out_of_memory = false;
-    std::fill(std::begin(b.group_numbers), std::end(b.group_numbers), NumberSlot{});
-    std::fill(std::begin(b.attr_numbers), std::end(b.attr_numbers), NumberSlot{});
-    std::fill(std::begin(b.keys), std::end(b.keys), KeySlot{});
+    if (++b.read == 0) { /* the numbers came round: slots of read 0 may be left */
+        std::fill(std::begin(b.group_numbers), std::end(b.group_numbers), NumberSlot{});
+        std::fill(std::begin(b.attr_numbers), std::end(b.attr_numbers), NumberSlot{});
+        std::fill(std::begin(b.keys), std::end(b.keys), KeySlot{});
+        b.read = 1;
+    }
 }
 
 void build_start()
@@ -262,9 +270,9 @@ bool build_out_of_memory() { return b.out_of_memory; }
 
 void build_syntax_error(const char *text, const std::string &hint)
 {
-    Report r = reader_report(Rule::SyntaxError, KO4DR_SYNTAX_ERROR, 0,
+    Report r = reader_report(Rule::SyntaxError, KO4DR_SYNTAX_ERROR, (int)lexer_token_line(),
                              "===\nERROR === %s file: %s, line number %d\nERROR ===", text,
-                             current_file(), (int)lexer.line);
+                             current_file(), (int)lexer_token_line());
     r.text("%s", text);
     r.hint(hint);
     reader_send(r);
@@ -318,6 +326,27 @@ ValueNode *node_joined(const char *a, const char *c)
     if (!text)
         return no_memory(), nullptr;
     return node_string(text);
+}
+
+bool whole_values(const WholeParts &parts, ValueList *out)
+{
+    ValueList list{nullptr, nullptr};
+    for (const WholeValue &w : parts.values) {
+        ValueNode *n = new_node(w.kind);
+        if (!n) {
+            free_nodes(list.first);
+            return false;
+        }
+        if (w.kind == DRAVIK_KIND_STRING)
+            n->v.s = w.v.s;
+        else if (w.kind == DRAVIK_KIND_FLOAT)
+            n->v.d = w.v.d;
+        else
+            n->v.i = w.v.i;
+        list = list_append(list, n);
+    }
+    *out = list;
+    return true;
 }
 
 void free_nodes(ValueNode *first)
@@ -380,7 +409,7 @@ Head *head_make(const char *name, ValueList args)
     if (!h)
         return no_memory(), nullptr;
     h->name = name;
-    h->line = lexer.line;
+    h->line = lexer.line; /* at its ")": also for a whole head, made as it is read */
     h->file_name = lexer.file_name;
     h->args = args.first;
     h->last_arg = args.last;
@@ -531,10 +560,17 @@ ValueNode *expr_value(Expr x)
         n->kind = DRAVIK_KIND_FLOAT;
         n->v.d = negate ? -number->value.d : number->value.d;
     } else if (number && number->valuetype == KO4DR_INT32) {
-        n->kind = DRAVIK_KIND_INT;
-        /* negated in 64 bits: -(-2147483648) stays at the limit */
+        /* negated in 64 bits: -(-2147483648) does not fit, and is kept
+         * as a floating value with the lexer's warning for such numbers */
         int64_t v = negate ? -(int64_t)number->value.i : number->value.i;
-        n->v.i = v > INT32_MAX ? INT32_MAX : (int32_t)v;
+        if (v > INT32_MAX) {
+            report_integer_range((int)lexer_token_line());
+            n->kind = DRAVIK_KIND_FLOAT;
+            n->v.d = (double)v;
+        } else {
+            n->kind = DRAVIK_KIND_INT;
+            n->v.i = (int32_t)v;
+        }
     } else if (number && number->valuetype == KO4DR_STRING) {
         n->kind = DRAVIK_KIND_STRING;
         n->v.s = number->value.s;
@@ -607,7 +643,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     }
     b.last_attr = a;
     take_pending_comment(&a->comment);
-    a->line_no = lexer.line;
+    a->line_no = lexer_token_line();
     a->file_name = lexer.file_name;
     if (value->kind == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
@@ -659,7 +695,7 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
     /* a refused declaration (the type is already listed) gets nothing */
     dravik_define *d = define_of(h);
     if (d) {
-        d->line_no = lexer.line;
+        d->line_no = lexer_token_line();
         d->file_name = lexer.file_name;
     }
     take_pending_comment(d ? &d->comment : nullptr);

@@ -16,6 +16,8 @@
 
 namespace dravik::reader {
 
+struct WholeParts; /* reader_lexer.h */
+
 /* A number as the lexer delivers it. */
 struct Number {
     int32_t is_float;
@@ -29,6 +31,13 @@ struct Number {
  * float, boolean, integer or expression), v its payload (a stable text, a
  * double, an integer or boolean 1 or 0, or an expression tree). */
 using ValueNode = dravik_value_entry;
+
+/* A whole simple attribute as the lexer delivers it (kSimpleAttr): its
+ * interned name and its value node. */
+struct WholeAttr {
+    const char *name;
+    ValueNode *value;
+};
 
 /* An argument list under construction: first and last node (both null
  * for an empty list). */
@@ -97,6 +106,10 @@ ValueNode *node_number(const Number &n);
 ValueNode *node_boolean(int32_t b);
 /* A string node of a and b joined by ":" (as in A:B). */
 ValueNode *node_joined(const char *a, const char *b);
+/* The value nodes of a whole-statement token's values in *out (an empty
+ * list for none); false when memory is exhausted (remembered), with
+ * nothing left allocated. */
+bool whole_values(const WholeParts &parts, ValueList *out);
 /* Frees a node chain, destroying any expression it holds. */
 void free_nodes(ValueNode *first);
 

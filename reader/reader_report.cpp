@@ -64,6 +64,16 @@ void reader_send(Report &report)
     report.send(session.handler);
 }
 
+void report_integer_range(int32_t line)
+{
+    Report r = reader_report(Rule::LexerIntegerRange, KO4DR_NO_ERROR, line,
+                             "Warning: line %d: An integer does not fit in 32 bits; it is kept "
+                             "as a floating value.\n",
+                             line);
+    r.text("An integer does not fit in 32 bits; it is kept as a floating value.");
+    reader_send(r);
+}
+
 void stray_byte(char c)
 {
     if (!report_sink_installed()) {

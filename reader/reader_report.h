@@ -21,6 +21,10 @@ Report reader_report(Rule rule, ko4drErrorT code, int32_t line, const char *fmt,
  * after any stray bytes kept before it. */
 void reader_send(Report &report);
 
+/* Reports an integer at line that does not fit in 32 bits and is kept as
+ * a floating value. */
+void report_integer_range(int32_t line);
+
 /* One byte the lexer skipped: printed at once on standard output, or kept
  * for a report of the run while a report sink is installed. */
 void stray_byte(char c);

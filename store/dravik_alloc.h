@@ -28,7 +28,10 @@ KO4DR_API void my_malloc_print_totals(void);
 
 /* Zeroed storage for large, long-lived blocks (text chunks, record slabs)
  * whose size may exceed the 32-bit count of my_calloc. Null after the
- * failure message. Counted as a calloc call. Release with
+ * failure message. Counted as a calloc call. Blocks of 32 KiB or more are
+ * mapped from the system, so that their pages are touched only when
+ * filled; those of 2 MiB or more on huge-page boundaries and marked for
+ * huge pages (few page faults while they fill). Release with
  * dravik_free_large, giving the same size. */
 KO4DR_API void *dravik_alloc_large(size_t bytes);
 KO4DR_API void dravik_free_large(void *block, size_t bytes);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pool.h"
+#include "state.h"
 
 namespace {
 
@@ -14,11 +15,10 @@ template <typename T> constinit dravik::FixedPool pool(sizeof(T));
 
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
-/* Deleted records kept until the store closes, each kind chained through
- * its next field. */
-dravik_group *tombstones = nullptr;
-dravik_attr *attr_tombstones = nullptr;
-dravik_define *define_tombstones = nullptr;
+/* Deleted records kept until the store closes (state.h). */
+dravik_group *&tombstones = dravik::store_state.group_tombstones;
+dravik_attr *&attr_tombstones = dravik::store_state.attr_tombstones;
+dravik_define *&define_tombstones = dravik::store_state.define_tombstones;
 
 void destroy_tables(dravik_group *g)
 {
@@ -116,13 +116,13 @@ dravik_iterator *dravik_iterator_alloc()
 
 namespace {
 
-/* Freed iterators wait in a ring before their slots go back to the pool,
- * so that a handle used again after its ko4drIterQuit (a second quit, a
- * late next-call) meets a freed iterator rather than a newer one, until
- * this many more iterators have been freed. */
-constexpr size_t kIteratorQuarantine = 256;
-dravik_iterator *quarantine[kIteratorQuarantine];
-size_t quarantine_next = 0;
+/* Freed iterators wait in a ring (state.h) before their slots go back to
+ * the pool, so that a handle used again after its ko4drIterQuit (a second
+ * quit, a late next-call) meets a freed iterator rather than a newer one,
+ * until kIteratorQuarantine more iterators have been freed. */
+using dravik::kIteratorQuarantine;
+dravik_iterator *(&quarantine)[kIteratorQuarantine] = dravik::store_state.quarantine;
+size_t &quarantine_next = dravik::store_state.quarantine_next;
 
 } // namespace
 

@@ -8,9 +8,10 @@
 #include <cstring>
 
 #include "dravik_alloc.h"
+#include "state.h"
 #include "text_hash.h"
 
-static dravik_strtab_counters counters = {0, 0, 0, 0};
+static dravik_strtab_counters &counters = dravik::store_state.strings;
 
 using dravik::hash_tag;
 using dravik::text_hash;
@@ -69,6 +70,9 @@ static void index_rehash(dravik_string_index *ix, uint32_t new_capacity)
     *ix = fresh;
 }
 
+/* The most texts the index is sized for when a table is created. */
+static constexpr int32_t kFirstIndexTexts = 768;
+
 static uint32_t capacity_for(uint64_t texts)
 {
     uint64_t cap = 16;
@@ -79,12 +83,14 @@ static uint32_t capacity_for(uint64_t texts)
 
 /* ---- Chunks ----------------------------------------------------------- */
 
+/* A chunk's buffer comes from the large-block allocator: a 1 MiB chunk is
+ * then touched only as far as texts fill it. */
 static dravik_string_chunk *new_chunk(int32_t capacity)
 {
     auto *c = static_cast<dravik_string_chunk *>(my_calloc(sizeof(dravik_string_chunk), 1));
     if (!c)
         return nullptr;
-    c->buffer = static_cast<char *>(my_calloc(capacity, 1));
+    c->buffer = static_cast<char *>(dravik_alloc_large((size_t)capacity));
     if (!c->buffer) {
         my_free(c);
         return nullptr;
@@ -140,8 +146,12 @@ dravik_string_table *dravik_strtab_create(int32_t index_slots, int32_t chunk_siz
     auto *st = static_cast<dravik_string_table *>(my_calloc(sizeof(dravik_string_table), 1));
     if (!st)
         return nullptr;
+    /* The index starts small and doubles as texts come (a lookup stays
+     * short at any load it allows), so a store that holds few texts
+     * clears and touches little; index_slots only caps where it starts. */
+    const int32_t start = index_slots < kFirstIndexTexts ? index_slots : kFirstIndexTexts;
     st->newest = new_chunk(chunk_size > 0 ? chunk_size : 1);
-    if (!st->newest || !index_alloc(&st->index, capacity_for(index_slots > 0 ? index_slots : 1))) {
+    if (!st->newest || !index_alloc(&st->index, capacity_for(start > 0 ? start : 1))) {
         dravik_strtab_destroy(st);
         return nullptr;
     }
@@ -228,7 +238,7 @@ void dravik_strtab_destroy(dravik_string_table *st)
     dravik_string_chunk *c = st->newest;
     while (c) {
         dravik_string_chunk *older = c->next;
-        my_free(c->buffer);
+        dravik_free_large(c->buffer, (size_t)c->capacity);
         my_free(c);
         c = older;
     }

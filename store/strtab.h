@@ -38,8 +38,9 @@ struct dravik_string_table {
     dravik_string_recent recent[64];
 };
 
-/* A table whose index has room for about index_slots texts before it first
- * grows and whose chunks hold chunk_size bytes; null when memory is
+/* A table whose chunks hold chunk_size bytes and whose index starts with
+ * room for about index_slots texts (at most a few hundred: it doubles as
+ * texts come, so that a small table stays small); null when memory is
  * exhausted. */
 dravik_string_table *dravik_strtab_create(int32_t index_slots, int32_t chunk_size);
 

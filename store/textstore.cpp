@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kFirstChunk = 64 * 1024;
+constexpr size_t kFirstChunk = 4 * 1024;
 constexpr size_t kLargestChunk = 4 * 1024 * 1024;
 constexpr size_t kRecentSlots = 4096; /* 32 KiB of cache: stays in the first cache level */
 

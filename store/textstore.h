@@ -13,7 +13,7 @@ struct dravik_text_chunk;
 
 struct dravik_text_store {
     dravik_text_chunk *newest;
-    size_t next_capacity; /* chunks grow from 64 KiB to 4 MiB */
+    size_t next_capacity; /* chunks grow from 4 KiB to 4 MiB */
     uint64_t *recent;     /* direct-mapped cache: copy address | hash tag */
 };
 

@@ -4,7 +4,7 @@
 #include "check_support.h"
 
 #include "rules.h"
-#include "state.h"
+#include "check_state.h"
 
 namespace dravik_test {
 namespace {

@@ -86,7 +86,7 @@ TEST_F(Members, SimpleAttributeValuesAreSimplified)
         {"a : A[0:3] ;", "a:string(A[0:3])@2"},
         {"a : 3", "a:int(3)@3"},
         {"a : 1 b : 2", "a:int(1)@2 b:int(2)@3"},
-        {"a : - -2147483648 ;", "a:int(2147483647)@2"},
+        {"a : - -2147483648 ;", "a:float(2147483648)@2"}, /* warned: beyond 32 bits */
     });
 }
 

@@ -73,15 +73,29 @@ TEST_F(Lexer, NumbersAndIdentifiersTakeTheLongerMatch)
     });
 }
 
-TEST_F(Lexer, IntegersSaturateAtThe32BitLimits)
+/* An integer that fits in 32 bits is an integer; one that does not is
+ * kept as written, as a floating value, with a warning naming its line.
+ * 2147483648 (2^31) is the first positive integer that does not fit,
+ * -2147483648 the last negative one that does. */
+TEST_F(Lexer, IntegersBeyond32BitsAreKeptAsFloatingValues)
 {
+    auto warned = [](int line) {
+        return "Warning: line " + std::to_string(line) +
+               ": An integer does not fit in 32 bits; it is kept as a floating value.\n";
+    };
+    const std::string w1 = warned(1);
+    const std::string w2 = warned(2);
     expect_cases({
         {"2147483647", "INT(2147483647)", ""},
-        {"3000000000", "INT(2147483647)", ""},
-        {"99999999999999999999999999", "INT(2147483647)", ""},
+        {"2147483648", "FLT(2147483648)", w1.c_str()},
+        {"3000000000", "FLT(3000000000)", w1.c_str()},
+        {"99999999999999999999999999", "FLT(1e+26)", w1.c_str()},
         {"-2147483648", "INT(-2147483648)", ""},
-        {"-3000000000", "INT(-2147483648)", ""},
+        {"-2147483649", "FLT(-2147483649)", w1.c_str()},
+        {"\n+2147483648", "FLT(2147483648)", w2.c_str()},
         {"000000000000000000000042", "INT(42)", ""},
+        {"0002147483647", "INT(2147483647)", ""},
+        {"0002147483648", "FLT(2147483648)", w1.c_str()},
     });
 }
 
@@ -213,15 +227,49 @@ TEST_F(Lexer, QuotedStringsAreKeptVerbatim)
         {"\"a\\\nb\nx", "STRING(a\\\nb)@3 IDENT(x)@3",
          "Error, line 2: unterminated string constant-- use a back-slash to continue a string to "
          "the next line.\n"},
-        /* a backslash before a carriage return does not continue the string */
-        {"\"a\\\r\nb", "STRING(a\\\r)@2 IDENT(b)@2",
-         "Error, line 1: unterminated string constant-- use a back-slash to continue a string to "
-         "the next line.\n"},
+        /* a backslash before a carriage return and a line feed continues the
+         * string, which keeps the backslash and the line feed only */
+        {"\"a\\\r\nb\" x", "STRING(a\\\nb)@2 IDENT(x)@2", ""},
+        /* a carriage return elsewhere stays in the string */
+        {"\"a\rb\\\r\"", "STRING(a\rb\\\r)@1", ""},
         /* unterminated at the end of the input: dropped */
         {"x \"abc", "IDENT(x)@1", ""},
         {"x \"abc\\", "IDENT(x)@1", "\\"},
     },
                  true);
+}
+
+/* A text with carriage-return line ends scans exactly as its line-feed
+ * copy: the same tokens and texts (strings and comments keep line feeds
+ * only), the same lines, the same messages, also when a carriage return
+ * and its line feed fall into different blocks. */
+TEST_F(Lexer, CarriageReturnLineEndsScanAsLineFeeds)
+{
+    const char *texts[] = {
+        "library (x) {\n  a : 1 ;\n}\n",
+        "values (\"1, 2\", \\\n        \"3, 4\") ;\n",
+        "s : \"first \\\nsecond\" ;\n",
+        "/* one\n   two */ x\n/* three */\n",
+        "a \\  \nb\n",
+        "\"open\nx\n",
+        "x {\n\n{\n",
+        "a\\\n\\\nb\n\n",
+        "t : \"a\\\\\" ;\n",
+    };
+    auto crlf = [](const std::string &lf) {
+        std::string out;
+        for (char c : lf)
+            out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    for (const char *text : texts) {
+        for (size_t block : kBlocks) {
+            Lexed lf = lex(text, block, true);
+            Lexed cr = lex(crlf(text), block, true);
+            EXPECT_EQ(cr.tokens, lf.tokens) << "text: [" << text << "] block " << block;
+            EXPECT_EQ(cr.out, lf.out) << "text: [" << text << "] block " << block;
+        }
+    }
 }
 
 TEST_F(Lexer, LinesAndContinuations)
@@ -233,7 +281,10 @@ TEST_F(Lexer, LinesAndContinuations)
         {"a \\  \t\nb", "IDENT(a)@1 IDENT(b)@2",
          "ERROR-- t.lib:1 -- Continuation char followed by spaces or tabs!\n\n"},
         {"a \\ b", "IDENT(a)@1 IDENT(b)@1", "\\"},
-        {"a\\\r\nb", "IDENT(a)@1 IDENT(b)@2", "\\"},
+        {"a\\\r\nb", "IDENT(a)@1 IDENT(b)@2", ""},
+        {"a \\ \r\nb", "IDENT(a)@1 IDENT(b)@2",
+         "ERROR-- t.lib:1 -- Continuation char followed by spaces or tabs!\n\n"},
+        {"a\rb\r\r\nc", "IDENT(a)@1 IDENT(b)@1 IDENT(c)@2", ""}, /* a lone CR ends no line */
     },
                  true);
 }

@@ -2,6 +2,7 @@
 // reset of the reader between reads and the fatal read error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -80,6 +81,62 @@ TEST_F(Read, StateLeftByAnInterruptedReadIsReset)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Error: space must precede Colon (:) at line 2\n");
     EXPECT_EQ(dump().substr(0, 13), "library(M)@1{");
+}
+
+/* An integer beyond 32 bits is read as a floating value with the number
+ * it was written with (and a warning at its line), so the check sees the
+ * real area and a rewrite keeps it: nothing is lost without a word. */
+TEST_F(Read, IntegerBeyond32BitsSurvivesCheckAndRewrite)
+{
+    std::ifstream in(DRAVIK_SOURCE_DIR "/examples/small.lib");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string library = text.str();
+    const size_t at = library.find("area : 1.2;");
+    ASSERT_NE(at, std::string::npos);
+    library.replace(at, 11, "area : 99999999999;");
+    const int line = 1 + (int)std::count(library.begin(), library.begin() + (long)at, '\n');
+    const std::string &path = write_file("big.lib", library);
+    const std::string &written = write_file("written.lib", ""); /* replaced by the write */
+
+    auto area = [](ko4drGroupIdT lib) {
+        ko4drErrorT e;
+        ko4drGroupsIdT cells = ko4drGroupGetGroups(lib, &e);
+        ko4drGroupIdT g;
+        ko4drAttrIdT a{nullptr, nullptr};
+        while (!a.v2 && (g = ko4drIterNextGroup(cells, &e)).v2)
+            a = ko4drGroupFindAttrByName(g, "area", &e);
+        ko4drIterQuit(cells, &e);
+        EXPECT_EQ(ko4drSimpleAttrGetValueType(a, &e), KO4DR_FLOAT32);
+        return ko4drSimpleAttrGetFloat64Value(a, &e);
+    };
+    auto library_group = []() {
+        ko4drErrorT e;
+        ko4drGroupsIdT tops = ko4drPIGetGroups(&e);
+        ko4drGroupIdT lib = ko4drIterNextGroup(tops, &e);
+        ko4drIterQuit(tops, &e);
+        return lib;
+    };
+
+    testing::internal::CaptureStdout();
+    ko4drReadDravikFile(path.c_str(), &err);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: line " + std::to_string(line) +
+                  ": An integer does not fit in 32 bits; it is kept as a floating value.\n");
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    ko4drGroupIdT lib = library_group();
+    EXPECT_EQ(area(lib), 99999999999.0);
+    EXPECT_EQ(ko4drCheckDravikLibrary(lib, &err), KO4DR_NO_ERROR);
+    ko4drWriteDravikFile(written.c_str(), lib, nullptr, &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+
+    ko4drPIQuit(&err);
+    ko4drPIInit(&err);
+    testing::internal::CaptureStdout();
+    ko4drReadDravikFile(written.c_str(), &err);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    EXPECT_EQ(area(library_group()), 99999999999.0);
 }
 
 TEST_F(Read, NullErrorPointerIsAccepted)

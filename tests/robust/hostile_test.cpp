@@ -375,21 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 /* ---- Line ends and NUL bytes ---------------------------------------------- */
 
-/* The base library without its string continuation (a continued string is
- * a different story with carriage returns, below). */
-std::string base_without_continued_string(const std::string &dir)
-{
-    return replace_all(replace_all(kCutBase, "\"first line \\\nsecond line\"", "\"first line\""),
-                       "@D", dir);
-}
-
-/* Carriage-return line ends read as line feeds do: the same tree (the
- * same written text), the same check reports at the same lines; only the
- * backslash before each carriage return of a continued table row is
- * echoed, as it no longer continues a line. */
+/* Carriage-return line ends read exactly as line feeds do: the same tree
+ * (the same written text, comments and the continued string included),
+ * the same check reports at the same lines, and the reader says nothing
+ * more (a backslash before a carriage return continues a line or a
+ * string as before a line feed). */
 TEST_F(HostileFiles, CarriageReturnLineEndsReadAsLineFeeds)
 {
-    const std::string lf = base_without_continued_string(dir_.path());
+    const std::string lf = replace_all(kCutBase, "@D", dir_.path());
     const std::string crlf = replace_all(lf, "\n", "\r\n");
     ChildCycle a = cycle_over(lf, "lf.lib");
     const std::string written_lf = read_file(dir_.file("written.lib"));
@@ -399,7 +392,7 @@ TEST_F(HostileFiles, CarriageReturnLineEndsReadAsLineFeeds)
     expect_sound_child(b);
     EXPECT_EQ(a.cycle.read, KO4DR_NO_ERROR);
     EXPECT_EQ(b.cycle.read, KO4DR_NO_ERROR);
-    EXPECT_NE(written_lf, "");
+    EXPECT_NE(written_lf.find("first line \\\nsecond line"), std::string::npos);
     EXPECT_EQ(written_crlf, written_lf);
     auto check_texts = [](const CycleResult &r, const std::string &file) {
         std::vector<std::string> out;
@@ -409,28 +402,25 @@ TEST_F(HostileFiles, CarriageReturnLineEndsReadAsLineFeeds)
     };
     EXPECT_EQ(check_texts(b.cycle, dir_.file("crlf.lib")), check_texts(a.cycle, dir_.file("lf.lib")));
     EXPECT_EQ(a.cycle.said.printed[kRead][1], kIncludeNote + dir_.path() + "/sub.lib\n");
-    EXPECT_EQ(b.cycle.said.printed[kRead][1], kIncludeNote + dir_.path() + "/sub.lib\n\\");
+    EXPECT_EQ(b.cycle.said.printed[kRead][1], a.cycle.said.printed[kRead][1]);
+    EXPECT_EQ(b.cycle.said.printed[kRead][2], a.cycle.said.printed[kRead][2]);
 }
 
-/* A string continued with a backslash before a carriage return is not
- * continued: the line feed ends it as unterminated, the closing quote on
- * the next line opens another string that its line feed ends too, and the
- * parse stops at the line after. */
-TEST_F(HostileFiles, ContinuedStringWithCarriageReturnIsUnterminated)
+/* A string continued with a backslash before a carriage return and a line
+ * feed goes on on the next line, as in the line-feed copy; a carriage
+ * return that ends no line stays in the string. */
+TEST_F(HostileFiles, ContinuedStringWithCarriageReturnGoesOn)
 {
-    const std::string crlf =
-        "library (x) {\r\n  comment : \"first \\\r\nsecond\";\r\n  nom_voltage : 1;\r\n}\r\n";
+    const std::string crlf = "library (x) {\r\n  comment : \"first \\\r\nsecond\";\r\n"
+                             "  date : \"a\rb\";\r\n  nom_voltage : 1;\r\n}\r\n";
     ChildCycle c = cycle_over(crlf);
     expect_sound_child(c);
-    EXPECT_EQ(c.cycle.read, KO4DR_SYNTAX_ERROR);
-    EXPECT_EQ(c.cycle.said.printed[kRead][1],
-              "Error, line 2: unterminated string constant-- use a back-slash to continue a "
-              "string to the next line.\n"
-              "Error, line 3: unterminated string constant-- use a back-slash to continue a "
-              "string to the next line.\n");
-    std::vector<Report> reports = c.cycle.said.of(kRead);
-    ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].text, syntax_error_text(dir_.file("in.lib"), 4));
+    EXPECT_EQ(c.cycle.read, KO4DR_NO_ERROR);
+    EXPECT_EQ(c.cycle.said.printed[kRead][1], "");
+    EXPECT_TRUE(c.cycle.said.of(kRead).empty());
+    const std::string written = read_file(dir_.file("written.lib"));
+    EXPECT_NE(written.find("\"first \\\nsecond\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"a\rb\""), std::string::npos) << written;
 }
 
 /* NUL bytes between tokens are echoed (each reaches the print sink as an

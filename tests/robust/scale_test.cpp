@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -168,7 +169,8 @@ struct LongToken {
     const char *before; /* the text before the token's bytes */
     char fill;          /* the byte the token repeats */
     const char *after;
-    bool written_whole; /* a number is written as the value it saturates to */
+    bool written_whole; /* a number is written as the floating value it becomes */
+    const char *said;   /* what the read prints on standard output */
 };
 
 void PrintTo(const LongToken &t, std::ostream *os) { *os << t.name; }
@@ -176,8 +178,9 @@ void PrintTo(const LongToken &t, std::ostream *os) { *os << t.name; }
 class LongTokenInput : public BigInput, public ::testing::WithParamInterface<LongToken> {};
 
 /* A token of 50 MB (a quoted string, an identifier, a number, a bus-style
- * value, the string of a values attribute) reads without a message, is
- * written back whole, and costs time and memory in proportion to its size. */
+ * value, the string of a values attribute) reads without a message (but
+ * the number's one warning that it does not fit in 32 bits), is written
+ * back whole, and costs time and memory in proportion to its size. */
 TEST_P(LongTokenInput, ReadsAndWritesInLinearTimeAndMemory)
 {
     const LongToken &k = GetParam();
@@ -198,8 +201,9 @@ TEST_P(LongTokenInput, ReadsAndWritesInLinearTimeAndMemory)
         expect_sound_child(r->c);
         EXPECT_EQ(r->c.cycle.read, KO4DR_NO_ERROR) << describe(r->c.cycle.said, kRead);
         EXPECT_EQ(r->c.cycle.said.report_count[kRead], 0u);
+        EXPECT_EQ(r->c.cycle.said.printed[kRead][1], k.said);
         EXPECT_EQ(r->c.cycle.said.printed_bytes[kRead][1] + r->c.cycle.said.printed_bytes[kRead][2],
-                  0u);
+                  std::strlen(k.said));
         if (k.written_whole) {
             EXPECT_GT(r->c.cycle.written_bytes, (uint64_t)r->n) << "the token was not written whole";
         }
@@ -209,14 +213,16 @@ TEST_P(LongTokenInput, ReadsAndWritesInLinearTimeAndMemory)
 
 INSTANTIATE_TEST_SUITE_P(
     Big, LongTokenInput,
-    ::testing::Values(LongToken{"QuotedString", "  comment : \"", 'x', "\";", true},
-                      LongToken{"Identifier", "  comment : ", 'x', ";", true},
-                      LongToken{"Number", "  nom_voltage : 1", '0', ";", false},
-                      LongToken{"BusStyleName", "  comment : A[", '7', "];", true},
+    ::testing::Values(LongToken{"QuotedString", "  comment : \"", 'x', "\";", true, ""},
+                      LongToken{"Identifier", "  comment : ", 'x', ";", true, ""},
+                      LongToken{"Number", "  nom_voltage : 1", '0', ";", false,
+                                "Warning: line 4: An integer does not fit in 32 bits; it is kept "
+                                "as a floating value.\n"},
+                      LongToken{"BusStyleName", "  comment : A[", '7', "];", true, ""},
                       LongToken{"ValuesString",
                                 "  cell (C) {\n    pin (Z) {\n      timing () {\n"
                                 "        cell_rise (scalar) {\n          values(",
-                                '5', ")\n        }\n      }\n    }\n  }", true}),
+                                '5', ")\n        }\n      }\n    }\n  }", true, ""}),
     [](const ::testing::TestParamInfo<LongToken> &p) { return p.param.name; });
 
 /* Comments beyond the reader's limit of 1 048 575 bytes are dropped with a

@@ -27,6 +27,31 @@ TEST(FixedPool, ContainsOnlyObjectSlotsOfCurrentSlabs)
     EXPECT_FALSE(pool.contains(b));
 }
 
+/* The address one past a slab's last slot is no slot, though it lies at a
+ * whole number of objects from the slab's start: a forged handle there
+ * must not pass liveness and have its record read outside the slab. */
+TEST(FixedPool, OnePastTheEndOfASlabIsNoSlot)
+{
+    dravik::FixedPool pool(1000); /* a first slab of a few slots */
+    std::vector<char *> slab{static_cast<char *>(pool.alloc())};
+    for (;;) {
+        char *next = static_cast<char *>(pool.alloc());
+        if (next != slab.back() + pool.object_size()) { /* a new slab began */
+            pool.free(next);
+            break;
+        }
+        slab.push_back(next);
+    }
+    ASSERT_GE(slab.size(), 2u);
+    char *past_end = slab.back() + pool.object_size();
+    EXPECT_TRUE(pool.contains(slab.back()));
+    EXPECT_FALSE(pool.contains(past_end));
+    EXPECT_FALSE(pool.contains(slab.front() - pool.object_size()));
+    for (char *p : slab)
+        pool.free(p);
+    EXPECT_TRUE(pool.trim());
+}
+
 TEST(FixedPool, ReusedObjectsComeBackZeroed)
 {
     dravik::FixedPool pool(32);

@@ -18,7 +18,7 @@
 #include "ko4dr_dravik.h"
 #include "messages.h"
 #include "report.h"
-#include "state.h"
+#include "check_state.h"
 
 namespace dravik_test {
 

@@ -331,6 +331,31 @@ TEST_F(Trace, HeadAndTailOfAOneFunctionProgram)
     EXPECT_EQ(decls(), "");
 }
 
+/* Each nocheck-mode call is recorded as itself: a replay of a session that
+ * leaves nocheck mode must leave it too. */
+TEST_F(Trace, NocheckModeCallsAreRecordedAsThemselves)
+{
+    dravik_test::start_trace(prefix);
+    ko4drErrorT err;
+    ko4drPISetNocheckMode(&err);
+    ko4drPIGetNocheckMode(&err);
+    ko4drPIUnSetNocheckMode(&err);
+    ko4drPIGetNocheckMode(&err);
+    dravik_test::stop_trace();
+    const std::string p = program();
+    const std::string set = "\n\tko4drPISetNocheckMode(&err);\n\n";
+    const std::string get = "\n\tko4drPIGetNocheckMode(&err);\n\n";
+    const std::string unset = "\n\tko4drPIUnSetNocheckMode(&err);\n\n";
+    EXPECT_EQ(occurrences(p, set), 1);
+    EXPECT_EQ(occurrences(p, unset), 1);
+    EXPECT_EQ(occurrences(p, get), 2);
+    const size_t s = p.find(set), u = p.find(unset);
+    ASSERT_NE(s, std::string::npos);
+    ASSERT_NE(u, std::string::npos);
+    EXPECT_LT(s, p.find(get));
+    EXPECT_LT(p.find(get), u); /* in the order called */
+}
+
 TEST_F(Trace, TheCall1201OpensTheNextFunction)
 {
     dravik_test::start_trace(prefix);

@@ -1,5 +1,5 @@
-/* The checker's process-wide state (state.h). */
-#include "state.h"
+/* The checker's process-wide state (check_state.h). */
+#include "check_state.h"
 
 namespace dravik {
 

@@ -2,8 +2,8 @@
  * current (or last) check, which check_start resets, and what the check
  * accepts beyond its tables, which lives until it is cleared. Internal to
  * the library. */
-#ifndef DRAVIK_CHECK_STATE_H
-#define DRAVIK_CHECK_STATE_H
+#ifndef DRAVIK_CHECK_CHECK_STATE_H
+#define DRAVIK_CHECK_CHECK_STATE_H
 
 #include <cstdint>
 #include <deque>

@@ -1,0 +1,51 @@
+/* The store layer's process-wide state, gathered in one place: the counted
+ * allocator's call counters, the string table's counters, the print sink,
+ * the tombstones of deleted records and the quarantine of freed iterators.
+ * The record pools (records.cpp, one per record type, and hash.cpp's
+ * bucket pool) hold the records themselves. Everything here starts zero;
+ * the store's parts reset their own members (the string table's counters
+ * when it is destroyed, the tombstones when the store closes). */
+#ifndef DRAVIK_STORE_STATE_H
+#define DRAVIK_STORE_STATE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "ko4dr_dravik.h"
+#include "strtab.h"
+
+struct dravik_group;
+struct dravik_attr;
+struct dravik_define;
+struct dravik_iterator;
+
+namespace dravik {
+
+/* Freed iterators wait in a ring this long before their slots go back to
+ * the pool (records.cpp). */
+constexpr size_t kIteratorQuarantine = 256;
+
+struct StoreState {
+    /* counted allocator (alloc.cpp) */
+    int32_t calls_malloc = 0;
+    int32_t calls_calloc = 0;
+    /* string table (strtab.cpp): lookups, enters, texts and bytes stored */
+    dravik_strtab_counters strings = {0, 0, 0, 0};
+    /* printing (print.cpp): the caller's sink, null for the standard streams */
+    dravik_print_sink sink = nullptr;
+    void *sink_context = nullptr;
+    /* deleted records kept until the store closes (records.cpp), each kind
+     * chained through its next field */
+    dravik_group *group_tombstones = nullptr;
+    dravik_attr *attr_tombstones = nullptr;
+    dravik_define *define_tombstones = nullptr;
+    /* freed iterators waiting before reuse (records.cpp) */
+    dravik_iterator *quarantine[kIteratorQuarantine] = {};
+    size_t quarantine_next = 0;
+};
+
+extern constinit StoreState store_state;
+
+} // namespace dravik
+
+#endif
