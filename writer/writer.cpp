@@ -4,6 +4,7 @@
  * through the interface functions. */
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -371,7 +372,9 @@ void put_define_name(Output &out, const char *name)
         out.put(name);
 }
 
-/* One define line per allowed group name. */
+/* One define line per allowed group name, a name that the list holds
+ * twice written once: the reader refuses the second line of a name, so
+ * only then does the text read back to what writes it again. */
 void write_defines(Output &out, ko4drGroupIdT g, Statements &statements)
 {
     ko4drErrorT err;
@@ -389,10 +392,16 @@ void write_defines(Output &out, ko4drGroupIdT g, Statements &statements)
                                                    : nullptr;
         std::string list = allowed ? allowed : "";
         size_t start = 0;
+        std::vector<std::string> written; /* the group names of this define's lines */
         do {
             size_t bar = list.find('|', start);
             std::string group = list.substr(start, bar == std::string::npos ? bar : bar - start);
-            if (start == 0) {
+            bool first = start == 0;
+            start = bar == std::string::npos ? bar : bar + 1;
+            if (std::find(written.begin(), written.end(), group) != written.end())
+                continue;
+            written.push_back(group);
+            if (first) {
                 statements.begin(out, comment, word ? "define" : "define_group");
             } else {
                 out.put(statements.indent());
@@ -407,7 +416,6 @@ void write_defines(Output &out, ko4drGroupIdT g, Statements &statements)
                 out.put(word);
             }
             out.put(");\n");
-            start = bar == std::string::npos ? bar : bar + 1;
         } while (start != std::string::npos);
     }
     ko4drIterQuit(defines, &err);

@@ -140,6 +140,22 @@ TEST_F(Writer, WholeLibraryLayout)
                           "}\n");
 }
 
+// A define whose list names a group type twice (declared again with a list
+// that repeats one) gets one line per distinct name, so that its text reads
+// back to what writes it again.
+TEST_F(Writer, ADefineListThatRepeatsANameIsWrittenOnce)
+{
+    ko4drGroupIdT lib = ko4drPICreateGroup("l", "library", &err);
+    ko4drGroupCreateDefine(lib, "a", "cell|pin", KO4DR_INT32, &err);
+    ko4drGroupCreateDefine(lib, "a", "bus|pin", KO4DR_INT32, &err);
+    ASSERT_EQ(err, KO4DR_NO_ERROR);
+    std::string text = write_stably(lib);
+    EXPECT_NE(text.find("\tdefine(a,cell,integer);\n\tdefine(a,pin,integer);\n"
+                        "\tdefine(a,bus,integer);\n}"),
+              std::string::npos)
+        << text;
+}
+
 TEST_F(Writer, NamesAreQuotedUnlessPlainLettersAndDigits)
 {
     ko4drGroupIdT lib = ko4drPICreateGroup(nullptr, "library", &err);
