@@ -336,3 +336,116 @@ TEST(CliCheck, WhatIsAcceptedBeyondTheTables)
 }
 
 } // namespace
+
+namespace {
+
+/* Waivers hide the reports they take and leave them out of the exit
+ * status, count them, list them on request and tell when one took none;
+ * the limit per rule cuts text output only; the rules can be listed. */
+TEST(CliCheck, WaiversLimitsAndTheRuleList)
+{
+    Scratch dir;
+    const std::string broken = example("cells_broken.lib");
+    /* every counted problem of the broken example, waived by rule */
+    std::vector<std::string> all{"check", "-q", broken};
+    for (const char *rule : {"attr-not-allowed", "table-row-length",
+                             "timing-delay-without-transition", "attr-out-of-range",
+                             "table-template-missing"}) {
+        all.push_back("--waive");
+        all.push_back(rule);
+    }
+    Result waived = dravik(all);
+    EXPECT_EQ(waived.status, 0) << waived.out;
+    EXPECT_NE(waived.out.find("passed (0 errors, 2 warnings, 3 notes, 5 waived;"),
+              std::string::npos)
+        << waived.out;
+    EXPECT_EQ(waived.out.find("[attr-not-allowed]"), std::string::npos);
+
+    /* a glob over the group path: one cell's problems only */
+    Result one = dravik({"check", "-q", "--waive", "attr-not-allowed:cell(NAND*)/pin(B)", broken});
+    EXPECT_EQ(one.status, 1);
+    EXPECT_NE(one.out.find("1 waived"), std::string::npos) << one.out;
+
+    /* a waiver file, a stale waiver, the waived shown */
+    const std::string file = dir.write("w.txt", "# waivers of the release\n"
+                                                "attr-out-of-range cell(*)  # known\n"
+                                                "bus-type-missing *  # matches nothing\n");
+    Result from_file = dravik({"check", "-q", "--show-waived", "--waivers", file, broken});
+    EXPECT_EQ(from_file.status, 1);
+    EXPECT_NE(from_file.out.find("[attr-out-of-range] (waived)"), std::string::npos)
+        << from_file.out;
+    EXPECT_NE(from_file.out.find(file + ":3: note: the waiver bus-type-missing * matched no "
+                                        "report [waiver-unused]"),
+              std::string::npos)
+        << from_file.out;
+
+    /* the same in worker processes: the uses come back from the workers */
+    Result parallel = dravik({"check", "-q", "-j", "2", "--waivers", file, broken, broken});
+    EXPECT_NE(parallel.out.find("bus-type-missing * matched no report"), std::string::npos)
+        << parallel.out;
+    EXPECT_EQ(parallel.out.find("attr-out-of-range cell(*) matched no report"),
+              std::string::npos);
+
+    const std::string bad = dir.write("bad.txt", "no-such-rule cell(*)\n");
+    Result refused = dravik({"check", "--waivers", bad, broken});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(bad + ":1: no rule is named 'no-such-rule'"), std::string::npos)
+        << refused.err;
+
+    /* the limit per rule */
+    std::string many = "library (m) {\n";
+    for (int i = 0; i < 14; i++)
+        many += "  cell (c" + std::to_string(i) + ") {\n    bogus_" + std::to_string(i) +
+                " : 1;\n  }\n";
+    const std::string lib = dir.write("many.lib", many + "}\n");
+    Result limited = dravik({"check", "-q", lib});
+    EXPECT_EQ(limited.status, 1);
+    size_t shown = 0;
+    for (size_t at = limited.out.find("[attr-not-allowed]"); at != std::string::npos;
+         at = limited.out.find("[attr-not-allowed]", at + 1))
+        shown++;
+    EXPECT_EQ(shown, 11u) << limited.out; /* ten reports and the line that counts the rest */
+    EXPECT_NE(limited.out.find("... and 4 more [attr-not-allowed]\n"), std::string::npos);
+    EXPECT_NE(limited.out.find("failed (14 errors"), std::string::npos) << "counts stay whole";
+    Result unlimited = dravik({"check", "-q", "--max-per-rule", "0", lib});
+    EXPECT_EQ(unlimited.out.find("... and"), std::string::npos);
+    Result json = dravik({"check", "--format", "json", "--max-per-rule", "2", lib});
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 14 + 3 + 2)
+        << "JSON is complete: 14 reports, 3 notes, the file and the summary";
+
+    Result rules = dravik({"check", "--list-rules"});
+    EXPECT_EQ(rules.status, 0);
+    EXPECT_NE(rules.out.find("attr-not-allowed"), std::string::npos);
+    EXPECT_NE(rules.out.find("vector-peak-at-start"), std::string::npos);
+    EXPECT_EQ((long)std::count(rules.out.begin(), rules.out.end(), '\n'), (long)dravik_rule_count());
+}
+
+/* Short options combine; - is standard input; a truncated gzip file is
+ * reported with the library's reason. */
+TEST(CliCheck, CombinedOptionsStandardInputAndDamagedInput)
+{
+    Scratch dir;
+    const std::string clean = example("cells.lib");
+    Result combined = dravik({"check", "-qj2", clean, clean});
+    EXPECT_EQ(combined.status, 0) << combined.err;
+    EXPECT_EQ(combined.out.find(": note: "), std::string::npos) << combined.out;
+
+    Result piped = dravik_with_input({"check", "-q", "-"}, read_file(clean));
+    EXPECT_EQ(piped.status, 0) << piped.out << piped.err;
+    EXPECT_NE(piped.out.find("-: passed"), std::string::npos) << piped.out;
+    Result twice = dravik({"check", "-", "-"});
+    EXPECT_EQ(twice.status, 2);
+
+    const std::string gz = dir.path("cells.lib.gz");
+    ASSERT_EQ(dravik({"write", clean, "-o", gz}).status, 0);
+    std::string packed = read_file(gz);
+    ASSERT_EQ(packed.substr(0, 2), "\x1f\x8b") << "written compressed";
+    EXPECT_EQ(dravik({"diff", clean, gz}).status, 0);
+    const std::string cut = dir.write("cut.lib.gz", packed.substr(0, packed.size() / 2));
+    Result damaged = dravik({"check", cut});
+    EXPECT_EQ(damaged.status, 2);
+    EXPECT_NE(damaged.out.find("not checked: compressed file is truncated"), std::string::npos)
+        << damaged.out;
+}
+
+} // namespace

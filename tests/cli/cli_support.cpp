@@ -19,6 +19,33 @@
 
 namespace clitest {
 
+namespace {
+
+/* The file the next child takes as standard input ("" for /dev/null). */
+std::string child_input = "";
+
+} // namespace
+
+Result dravik_with_input(const std::vector<std::string> &args, const std::string &input)
+{
+    char path[] = "/tmp/dravik-input-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0)
+        return Result();
+    for (size_t at = 0; at < input.size();) {
+        ssize_t put = write(fd, input.data() + at, input.size() - at);
+        if (put <= 0)
+            break;
+        at += (size_t)put;
+    }
+    close(fd);
+    child_input = path;
+    Result r = dravik(args);
+    child_input.clear();
+    unlink(path);
+    return r;
+}
+
 Result dravik(const std::vector<std::string> &args, const std::vector<std::string> &env,
               bool on_terminal)
 {
@@ -44,7 +71,7 @@ Result dravik(const std::vector<std::string> &args, const std::vector<std::strin
     std::vector<std::string> extra = env;
     pid_t pid = fork();
     if (pid == 0) {
-        int null_in = open("/dev/null", O_RDONLY);
+        int null_in = open(child_input.empty() ? "/dev/null" : child_input.c_str(), O_RDONLY);
         dup2(null_in, 0);
         dup2(out[1], 1);
         dup2(err[1], 2);

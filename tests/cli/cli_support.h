@@ -24,6 +24,9 @@ struct Result {
 Result dravik(const std::vector<std::string> &args, const std::vector<std::string> &env = {},
               bool on_terminal = false);
 
+/* The same with input as the program's standard input. */
+Result dravik_with_input(const std::vector<std::string> &args, const std::string &input);
+
 /* A bundled example file. */
 std::string example(const std::string &name);
 
