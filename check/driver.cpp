@@ -179,6 +179,7 @@ void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_const
         break;
     case SYNTAX_GNAME_THREE:
         if (n != 3)
+            /* "nams" is the specified text */
             format = "%s:%d, The %s group in this context should have 3 nams, but %d name(s) "
                      "is(are) there.";
         break;
@@ -253,6 +254,7 @@ void check_defined_attribute(ko4drAttrIdT attr, const char *name, const char *gr
         check_send(r);
     }
     if (is_complex(attr)) {
+        /* "needs to used" is the specified text */
         Report r(Rule::DefineNotSimple, KO4DR_SYNTAX_ERROR, attr,
                  "%s:%d, The %s attribute was defined and needs to used as a simple "
                  "attribute.",
@@ -312,6 +314,7 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     if (group_define) {
         const char *first = group_first_name(sub);
         if (!first || !*first) {
+            /* the blank before the full stop is the specified text */
             check_report(Rule::UserGroupNoName, KO4DR_SEMANTIC_ERROR, sub,
                          "%s:%d, The %s group (a user defined group) should have a name "
                          "associated with it .",
@@ -380,6 +383,7 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     check_start();
     const char *type = group_handle_live(library) ? ko4drGroupGetGroupType(library, &err) : nullptr;
     if (!type || std::strcmp(type, "library") != 0) {
+        /* the blank before the line feed is the specified text */
         check_report(Rule::TopNotLibrary, KO4DR_SYNTAX_ERROR, library,
                      "The top level group is not of type 'library'! This error is so foul, so "
                      "heinous, so serious, \nso major, so fatal, that syntax/semantic checking is "
