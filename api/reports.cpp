@@ -64,6 +64,13 @@ const char *string_attr(ko4drGroupIdT group, const char *name)
     return view::attr(a)->first_value->v.s;
 }
 
+/* Whether object is a live group, attribute or define, whose record may
+ * be read. */
+bool is_live(ko4drObjectIdT object)
+{
+    return group_handle_live(object) || attr_handle_live(object) || define_handle_live(object);
+}
+
 /* The group an object is about: itself for a group, its owner for an
  * attribute or define; the null handle otherwise. */
 ko4drGroupIdT group_about(ko4drObjectIdT object)
@@ -167,6 +174,8 @@ void Report::values(const char *const *list, int32_t count)
 
 void Report::related(ko4drObjectIdT object)
 {
+    if (!is_live(object))
+        return;
     const char *file = view::file_name(object);
     related(file ? file : "", view::line_no(object));
 }
@@ -219,7 +228,7 @@ bool Report::send(ko4drMessageHandlerT handler, std::string *buffer)
         return counts;
     sent_ = true;
     if (session.report_sink) {
-        if (!placed_) {
+        if (!placed_ && is_live(object_)) { /* a report may be about a refused handle */
             const char *file = view::file_name(object_);
             file_ = file ? file : "";
             int32_t line = view::line_no(object_);

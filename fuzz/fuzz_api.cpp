@@ -19,7 +19,8 @@
  * defines, listings and next-calls, deletes, moves, owners and positions,
  * expressions built and taken apart (deep trees included), reads of a
  * seed library, of written files and of paths that cannot be read, writes
- * to a scratch file, checks and table extraction.
+ * to a scratch file, checks and table extraction (with its status), the
+ * entries a check accepts, the report sink and the listings in one call.
  *
  * The target respects the ownership rules of the interface and nothing
  * else: expressions given to attributes are kept until the store is closed,
@@ -656,9 +657,74 @@ struct Program {
         }
     }
 
+    /* A report sink that reads every field of each record it gets, so
+     * that a record whose texts or arrays are not what it says shows up
+     * under the sanitizer. */
+    static void touch_report(const dravik_report *r, void *)
+    {
+        size_t n = std::strlen(r->rule) + std::strlen(r->file) + std::strlen(r->path) +
+                   std::strlen(r->text) + std::strlen(r->message) +
+                   std::strlen(r->related_file) + std::strlen(r->hint);
+        for (int32_t i = 0; i < r->more_count; i++)
+            n += std::strlen(r->more[i]);
+        for (int32_t i = 0; i < r->value_count; i++)
+            n += std::strlen(r->values[i]);
+        volatile size_t sink = n + (size_t)r->line + (size_t)r->related_line;
+        (void)sink;
+    }
+
+    /* What the check accepts, the report sink, and the listings in one
+     * call. */
+    void record_call()
+    {
+        switch (in.u8() % 9) {
+        case 0: {
+            const char *problem = nullptr;
+            (void)dravik_check_accept_text(text(), text(), (in.u8() & 1) ? &problem : nullptr);
+            break;
+        }
+        case 1: dravik_check_accept_kits(); break;
+        case 2: dravik_check_accept_clear(); break;
+        case 3: (void)dravik_set_report_sink((in.u8() & 1) ? touch_report : nullptr, nullptr); break;
+        case 4: {
+            ko4OID children[4];
+            int32_t capacity = in.u8() % 5;
+            (void)dravik_group_children(handle(), capacity ? children : nullptr, capacity);
+            break;
+        }
+        case 5: {
+            ko4OID tables[4];
+            int64_t capacity = in.u8() % 5;
+            (void)dravik_table_groups(handle(), capacity ? tables : nullptr, capacity);
+            break;
+        }
+        case 6: {
+            ko4OID g = handle();
+            size_t n = std::strlen(dravik_group_path(g)) + std::strlen(dravik_group_label(g));
+            const char *first = dravik_group_first_name(g);
+            volatile size_t sink = n + (first ? std::strlen(first) : 0) +
+                                   (size_t)dravik_object_is_live(g);
+            (void)sink;
+            break;
+        }
+        case 7: {
+            ko4OID t = dravik_table_template(handle());
+            (void)dravik_object_is_live(t);
+            break;
+        }
+        case 8: {
+            dravik_check_summary s = dravik_last_check_summary();
+            volatile size_t sink =
+                std::strlen(s.technology) + std::strlen(s.delay_model) + std::strlen(s.tables);
+            (void)sink;
+            break;
+        }
+        }
+    }
+
     void file_call()
     {
-        switch (in.u8() % 5) {
+        switch (in.u8() % 6) {
         case 0: {
             static const char *const files[] = {"seed.lib", "out.lib", "missing.lib", ".",
                                                 nullptr, "seed.lib"};
@@ -678,6 +744,7 @@ struct Program {
             ko4drReadDravikFile("seed.lib", &err);
             break;
         }
+        case 5: record_call(); break;
         }
     }
 
@@ -690,6 +757,8 @@ struct Program {
         int32_t count = in.u8() % 9;
         for (int32_t i = 0; i < count; i++)
             idx[i] = in.small_or_any();
+        dravik_table_status status;
+        (void)dravik_get_values_status(t, (in.u8() & 1) ? &status : nullptr);
         volatile double v = dravik_get_element_at(t, idx, count);
         v = v + dravik_get_element_at(t, nullptr, t->dim_count);
         switch (t->dim_count) { /* the variadic form takes exactly dim_count indexes */
@@ -728,6 +797,8 @@ struct Program {
         ko4drPIUnSetDebugMode(&err);
         ko4drPIUnSetNocheckMode(&err);
         set_exact_floats(0);
+        (void)dravik_set_report_sink(nullptr, nullptr);
+        dravik_check_accept_clear();
         for (dravik_iterator *i : opened)
             ko4drIterQuit(i, &err); /* closed or freed ones are ignored */
         ko4drPIQuit(&err);
