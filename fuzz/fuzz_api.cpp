@@ -630,11 +630,14 @@ struct Program {
             l.referenced = referenced;
             break;
         }
-        case 6: { /* unary, possibly many times over: deep trees */
+        case 6: { /* unary, possibly many times over: deep trees. A deep
+                   * tree costs a hundred thousand allocations, so it takes
+                   * one byte value of 256 (easy to reach by mutation),
+                   * not a quarter of the steps. */
             OwnedExpr &o = expr_slot();
             ko4drExprTypeT op = expr_type();
             long times = 1;
-            if (in.u8() >= 0xC0)
+            if (in.u8() == 0xFF)
                 times = 1 + in.u16() * 4L;
             for (long n = 0; n < times && nodes < kNodeBudget; n++) {
                 ko4drExprT *e = ko4drCreateUnaryOpExpr(op, o.e, &err);
