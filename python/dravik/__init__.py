@@ -36,6 +36,7 @@ messages=print)`` shows them as well).  Failures raise dravik.Error or one
 of its subclasses.
 """
 
+from ._check import CheckResult, check, check_many, default_workers
 from ._errors import (
     ClosedError,
     DeletedError,
@@ -47,16 +48,18 @@ from ._errors import (
 )
 from ._group import AttrMap, Group
 from ._library import Library, read
-from ._messages import Message
+from ._messages import Message, Place, Report
 from ._native import library_path
 from ._query import Match
-from ._tables import Axis, Table
+from ._tables import Axis, Table, TableStatus
+from ._waivers import Rule, Waiver, parse_waivers, rules
 
-__version__ = "0.1.0"
+__version__ = "0.2.0"
 
 __all__ = [
     "AttrMap",
     "Axis",
+    "CheckResult",
     "ClosedError",
     "DeletedError",
     "Error",
@@ -68,7 +71,17 @@ __all__ = [
     "Message",
     "MissingFileError",
     "ParseError",
+    "Place",
+    "Report",
+    "Rule",
     "Table",
+    "TableStatus",
+    "Waiver",
+    "check",
+    "check_many",
+    "default_workers",
     "library_path",
+    "parse_waivers",
     "read",
+    "rules",
 ]
