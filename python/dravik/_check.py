@@ -41,8 +41,10 @@ class CheckResult:
     not waived by the severity they are shown with, ``waived`` the others.
     ``technology``, ``delay_model`` and ``syntax_tables`` are what the check
     took (None when it took none, and for a file not checked).
-    ``unused_waivers`` are the waivers that took no report here.  A result
-    holds no handle of the library: it can be pickled and outlives it.
+    ``unused_waivers`` are the waivers that took no report here, ``reason``
+    why an unreadable file was not read or not checked (the system's
+    reason, or what the reader said; None otherwise).  A result holds no
+    handle of the library: it can be pickled and outlives it.
     """
 
     file: str
@@ -56,6 +58,7 @@ class CheckResult:
     delay_model: Optional[str] = None
     syntax_tables: Optional[str] = None
     unused_waivers: Tuple[Waiver, ...] = field(default=())
+    reason: Optional[str] = None
 
     @property
     def ok(self) -> bool:
@@ -71,8 +74,8 @@ class CheckResult:
         if self.status == "syntax_error":
             return f"{self.file}: not checked: the read found a syntax error ({counts})"
         if self.status == "unreadable":
-            reasons = [r.text for r in self.reports if r.counted]
-            return f"{self.file}: not read: {reasons[-1] if reasons else 'unknown reason'}"
+            opened = all(r.rule != "file-cannot-open" for r in self.reports)
+            return f"{self.file}: {'not checked' if opened else 'not read'}: {self.reason}"
         return f"{self.file}: {self.status} ({counts}; syntax tables: {self.syntax_tables or 'none'})"
 
 
@@ -148,10 +151,12 @@ def _in_line_order(reports: List[Report]) -> List[Report]:
 
 
 def result_of(file: str, status: str, reports: List[Report], opts: Options,
-              facts: Tuple[Optional[str], ...] = (None, None, None)) -> CheckResult:
+              facts: Tuple[Optional[str], ...] = (None, None, None),
+              reason: Optional[str] = None) -> CheckResult:
     """The CheckResult of the reports of a read and a check: put in line
     order, the waivers applied, counted; a checked file ("passed") fails
-    when a counted report is left that no waiver took."""
+    when a counted report is left that no waiver took. reason says why an
+    unreadable file was not read or not checked."""
     used = [0] * len(opts.waivers)
     marked = []
     for r in _in_line_order(reports):
@@ -179,6 +184,7 @@ def result_of(file: str, status: str, reports: List[Report], opts: Options,
         delay_model=facts[1],
         syntax_tables=facts[2],
         unused_waivers=tuple(w for w, n in zip(opts.waivers, used) if n == 0),
+        reason=reason,
     )
 
 

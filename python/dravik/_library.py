@@ -78,12 +78,24 @@ def _read_failure(code: int, shown: str, collector: _messages.Collector) -> Erro
         where = (f"{file}:{line}: " if line > 0 else f"{file}: ") if file else f"{shown}: "
         return ParseError(f"{where}{text}", file, line, said)
     if code == _native.INVALID_NAME:
-        return FileError(f"cannot open {shown}: the reader could not open it", code, 0, shown)
+        return FileError(f"cannot open {shown}: {_failure_reason(code, collector)}", code, 0, shown)
     if code == _native.NO_ERROR:
         return Error(f"{shown} holds no library group", _native.OBJECT_NOT_FOUND)
-    reasons = [m.text for m in said if m.rule in _READ_FAILURES]
-    reason = reasons[-1] if reasons else _native.error_text(code)
-    return Error(f"cannot read {shown}: {reason}", code)
+    return Error(f"cannot read {shown}: {_failure_reason(code, collector)}", code)
+
+
+def _failure_reason(code: int, collector: _messages.Collector) -> str:
+    """Why a read that ended with code (neither success nor a syntax error)
+    failed: the last report of the read saying so, else a reason for the
+    code."""
+    reasons = [m.text for m in collector.messages if m.rule in _READ_FAILURES]
+    if reasons:
+        return reasons[-1]
+    if code == _native.INVALID_NAME:
+        return "the reader could not open it"
+    if code == _native.INTERNAL_SYSTEM_ERROR:
+        return "out of memory"
+    return f"unexpected result {_native.code_name(code)}"
 
 
 def _read_into_store(raw: bytes, shown: str) -> Tuple[List[OID], int, _messages.Collector]:
@@ -177,12 +189,14 @@ def read_for_check(path: PathLike, opts: _check.Options) -> _check.CheckResult:
         cannot = Report("error", f"cannot open the file: {reason}", shown, 0,
                         _native.INVALID_NAME, rule="file-cannot-open", library_severity="error",
                         counted=True)
-        return _check.result_of(shown, "unreadable", [cannot], opts)
+        return _check.result_of(shown, "unreadable", [cannot], opts, reason=reason)
     with LOCK:
         new, code, collector = _read_into_store(raw, shown)
+        if code == _native.SYNTAX_ERROR:
+            return _check.result_of(shown, "syntax_error", collector.messages, opts)
         if code != _native.NO_ERROR:
-            status = "syntax_error" if code == _native.SYNTAX_ERROR else "unreadable"
-            return _check.result_of(shown, status, collector.messages, opts)
+            reason = _failure_reason(code, collector)
+            return _check.result_of(shown, "unreadable", collector.messages, opts, reason=reason)
         try:
             return _check.run_check(new, shown, collector.messages, opts)
         finally:

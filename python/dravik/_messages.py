@@ -96,7 +96,7 @@ class Report(NamedTuple):
         return "\n".join(lines)
 
 
-#: The name the first stage of the package gave its records.
+#: The name that earlier versions of the package gave its records.
 Message = Report
 
 

@@ -136,6 +136,7 @@ def test_files_that_cannot_be_checked(tmp_path, cli, write_lib):
         result = dravik.check(path)
         assert (result.status, result.ok) == (status, False), path
         _assert_same(result, *_cli_check(cli, path, []))
+        assert str(result) == cli("check", path).stdout.splitlines()[-1]
 
 
 @pytest.mark.parametrize(
