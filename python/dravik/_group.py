@@ -478,7 +478,7 @@ class Group:
         """The comment that preceded the group in the file, or None."""
         with LOCK:
             oid = self._handle()
-            group_type(oid)  # the comment getter cannot tell a deleted group apart
+            live(oid, "comment")  # the comment getter cannot tell a deleted group apart
             return decode(_native.lib().ko4drGroupGetComment(oid, None))
 
     @property

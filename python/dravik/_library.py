@@ -340,7 +340,10 @@ class Library(Group):
         the tables below a pin, bus or bundle whose name matches. Patterns
         take * and ?. The tables are those there when the iteration starts;
         problems of a table (a missing template, a wrong count of values)
-        become messages placed at the table."""
+        make it invalid (Table.valid, Table.problem) and become reports
+        placed at the table. A cell nested in another group (which the check
+        rejects) is not told apart: its tables come with the group it lies
+        in, where `dravik tables` leaves them out."""
         for pattern, what in ((cell, "cell"), (pin, "pin")):
             if pattern is not None:
                 encode(pattern, what)

@@ -140,7 +140,6 @@ class Collector:
     def record(self, rec: _native.ReportRecord) -> None:
         """Takes in one record of the report sink. Calls nothing of the
         library (a report sink must not)."""
-        self.flush()
         first = _lines(decode(rec.text) or "")
         more = first[1:]  # a text of several lines
         for m in _texts(rec.more, rec.more_count):

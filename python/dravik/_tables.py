@@ -18,7 +18,16 @@ from typing import TYPE_CHECKING, Dict, Iterator, List, NamedTuple, Optional, Tu
 import numpy as np
 
 from . import _messages, _native, _store
-from ._group import Group, group_names, group_path, group_type, names_match, string_attr, sub_groups
+from ._group import (
+    Group,
+    failure,
+    group_names,
+    group_path,
+    group_type,
+    names_match,
+    string_attr,
+    sub_groups,
+)
 from ._messages import decode
 from ._native import LOCK, OID
 
@@ -241,8 +250,6 @@ def _tables_below(group: OID) -> List[OID]:
     lib = _native.lib()
     count = lib.dravik_table_groups(group, None, 0)
     if count < 0:
-        from ._group import failure
-
         raise failure(_native.OID_NOT_USABLE, "tables")
     found = (OID * count)()  # a fresh array: its items share its memory
     count = min(count, lib.dravik_table_groups(group, found, count))
@@ -260,13 +267,13 @@ def _with_own(group: OID) -> List[OID]:
 
 
 def _under_pins(group: OID, pin: str, out: List[OID]) -> None:
-    """Appends to out, in walk order, the table groups at or below the
-    pins, buses and bundles below group whose name matches pin."""
+    """Appends to out, in walk order, the table groups at or below group
+    that lie at or below a pin, bus or bundle whose name matches pin."""
+    if group_type(group) in _PIN_TYPES and names_match(group, pin):
+        out += _with_own(group)
+        return
     for c in sub_groups(group):
-        if group_type(c) in _PIN_TYPES and names_match(c, pin):
-            out += _with_own(c)
-        else:
-            _under_pins(c, pin, out)
+        _under_pins(c, pin, out)
 
 
 def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
@@ -287,8 +294,6 @@ def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
         if cell is not None and (group_type(c) != "cell" or not names_match(c, cell)):
             continue
         if pin is None:
-            found += _with_own(c)
-        elif group_type(c) in _PIN_TYPES and names_match(c, pin):
             found += _with_own(c)
         else:
             _under_pins(c, pin, found)

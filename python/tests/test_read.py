@@ -93,6 +93,9 @@ def test_a_bad_file_raises_and_leaves_nothing(write_lib, text, error, place):
         assert caught.value.line == place
         assert str(caught.value).startswith(f"{path}:{place}: ")
         assert caught.value.code_name == "KO4DR_SYNTAX_ERROR"
+        syntax = [m for m in caught.value.messages if m.rule == "syntax-error"]
+        assert [(m.file, m.line, m.counted) for m in syntax] == [(str(path), place, True)]
+        assert syntax[0].hint and f"({syntax[0].hint})" in str(caught.value)
     assert (len(_store.top_groups()) if _store._open else 0) == before
 
 
