@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -695,10 +696,19 @@ struct Program {
             (void)dravik_group_children(handle(), capacity ? children : nullptr, capacity);
             break;
         }
-        case 5: {
+        case 5: { /* the tables listed, then read in one batch (room for
+                     * their numbers from the same byte) */
             ko4OID tables[4];
-            int64_t capacity = in.u8() % 5;
-            (void)dravik_table_groups(handle(), capacity ? tables : nullptr, capacity);
+            uint8_t b = in.u8();
+            int64_t capacity = b % 5;
+            int64_t n = dravik_table_groups(handle(), capacity ? tables : nullptr, capacity);
+            dravik_table_row rows[4];
+            double numbers[48];
+            int64_t used = 0;
+            int64_t filled = dravik_table_rows(tables, n < 0 ? 0 : std::min(n, capacity), rows,
+                                               numbers, (b / 5) % 49, &used);
+            if (filled > 4 || used > 48)
+                std::abort();
             break;
         }
         case 6: {
