@@ -51,6 +51,21 @@ class ValueData(ctypes.Structure):
     ]
 
 
+class TableRow(ctypes.Structure):
+    """dravik_table_row: one table of a batch, its numbers in the caller's array."""
+
+    _fields_ = [
+        ("problem", c_int32),
+        ("dim_count", c_int32),
+        ("dim_sizes", c_int32 * 7),
+        ("unused", c_int32),
+        ("numbers_at", c_int64),
+        ("entry_count", c_int64),
+        ("number_count", c_int64),
+        ("template_group", OID),
+    ]
+
+
 class TableStatus(ctypes.Structure):
     """dravik_table_status: whether a table read cleanly, and what was read."""
 
@@ -216,6 +231,10 @@ _PROTOTYPES = {
     "dravik_destroy_value_data": (None, [c_void_p]),
     "dravik_table_groups": (c_int64, [OID, POINTER(OID), c_int64]),
     "dravik_table_template": (OID, [OID]),
+    "dravik_table_rows": (
+        c_int64,
+        [c_void_p, c_int64, c_void_p, c_void_p, c_int64, POINTER(c_int64)],
+    ),
     "dravik_group_children": (c_int32, [OID, POINTER(OID), c_int32]),
     "dravik_group_first_name": (c_char_p, [OID]),
     "dravik_object_is_live": (c_int32, [OID]),

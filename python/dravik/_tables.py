@@ -1,13 +1,17 @@
 """Tables as numpy arrays: the table groups of a library (each group with a
 ``values`` attribute, selected by cell and pin as `dravik tables` selects
-them), listed in one call per cell, and the extraction of each through
-dravik_get_values_data, whose record is copied into numpy in one step per
-array, with the table's validity from dravik_get_values_status.
+them), listed in one call per cell, and read in batches through
+dravik_table_rows, which puts the numbers of many tables into one array;
+each table's values are a view of it. A batch in which the extraction
+printed something is read again one table at a time
+(dravik_get_values_data and dravik_get_values_status), so that each text
+is placed at its table.
 
 Most tables share their axes with a few templates, so equal axes of one
 template are made into one read-only array, shared.  The entries of each
-table are its own writable array.  The place of a table (path, cell, pin,
-arc) is read from the store only when asked for.
+table are a writable array of its own numbers (a view of its batch's
+array, which no other table shares).  The place of a table (path, cell,
+pin, arc) is read from the store only when asked for.
 """
 
 from __future__ import annotations
@@ -37,6 +41,7 @@ if TYPE_CHECKING:
 _PIN_TYPES = ("pin", "bus", "bundle")
 _VARIABLES = tuple(f"variable_{k}".encode() for k in range(1, 8))
 _BATCH = 256  # tables extracted per hold of the lock
+_ROOM = 1 << 16  # numbers of the first batch call; then sized by what calls use
 
 #: The problem kinds of dravik_table_status, by value.
 PROBLEM_KINDS = {
@@ -302,6 +307,14 @@ def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
 
 _EMPTY = np.zeros(0, np.float64)
 _EMPTY.flags.writeable = False
+_NULL_OID = OID()
+
+#: dravik_table_row as a numpy record, the template handle as two words.
+_ROW_DTYPE = np.dtype([
+    ("problem", "<i4"), ("dim_count", "<i4"), ("dim_sizes", "<i4", (7,)), ("unused", "<i4"),
+    ("numbers_at", "<i8"), ("entry_count", "<i8"), ("number_count", "<i8"),
+    ("template_v1", "<u8"), ("template", "<u8"),
+])
 
 
 class _Extractor:
@@ -317,6 +330,8 @@ class _Extractor:
         self._names: Dict[int, str] = {}  # by template address, for one-name templates
         self._chars: Dict[int, type] = {}
         self._status = _native.TableStatus()
+        self._templates: Dict[int, OID] = {}  # template group by address
+        self._room = _ROOM
 
     def _char_array(self, nbytes: int) -> type:
         """The ctypes array type of nbytes bytes (made once per size)."""
@@ -372,7 +387,137 @@ class _Extractor:
         """The Tables of the table groups found (live ones); what the
         extraction prints goes to collector, placed at its table. The
         caller holds the lock. Raises MemoryError when the library has no
-        memory for a record."""
+        memory for a record.
+
+        The tables are read in batches of one call (dravik_table_rows)
+        into one array of numbers, each table's values and axes being views
+        of it. A batch in which the extraction printed something (a table
+        with a problem) is read again one table at a time, so that each
+        text is placed at its table and each problem has its sentence."""
+        before = len(collector.messages)
+        rows, numbers = self._rows(found)
+        collector.flush()
+        if len(collector.messages) > before:
+            del collector.messages[before:]
+            return self._extract_each(found, collector)
+        return self._from_rows(found, rows, numbers)
+
+    def _rows(self, found: List[OID]) -> Tuple[np.ndarray, np.ndarray]:
+        """The rows of the tables found, as a structured array, and the
+        numbers they index (numbers_at made absolute). Raises MemoryError
+        when the library has no memory for a record."""
+        lib = _native.lib()
+        n = len(found)
+        oids = (OID * n)(*found)
+        rows = (_native.TableRow * n)()
+        row_size, oid_size = ctypes.sizeof(_native.TableRow), ctypes.sizeof(OID)
+        used = ctypes.c_int64()
+        pieces: List[np.ndarray] = []
+        calls: List[Tuple[int, int, int]] = []  # (first row, rows, offset of its numbers)
+        start = base = 0
+        while start < n:
+            room = self._room
+            numbers = np.empty(room, np.float64)
+            filled = lib.dravik_table_rows(
+                ctypes.addressof(oids) + start * oid_size, n - start,
+                ctypes.addressof(rows) + start * row_size, numbers.ctypes.data, room,
+                ctypes.byref(used))
+            if filled < 0:
+                raise ValueError("dravik_table_rows refused its arguments")
+            if filled < n - start:
+                need = rows[start + filled].number_count
+                if need < 0:
+                    raise MemoryError("no memory for a table's values")
+                self._room = max(2 * room, need)
+            elif used.value < room // 4:  # the next batch is likely alike: less room
+                self._room = max(_ROOM // 16, 2 * used.value)
+            if filled:
+                # a piece keeps its whole array alive: copy a small one out
+                piece = numbers[: used.value]
+                pieces.append(piece if 2 * used.value > room else piece.copy())
+                calls.append((start, filled, base))
+                base += used.value
+            start += filled
+        table = np.frombuffer(rows, _ROW_DTYPE)
+        if len(pieces) == 1:
+            return table, pieces[0]
+        for first, count, offset in calls[1:]:
+            table["numbers_at"][first : first + count] += offset
+        return table, np.concatenate(pieces) if pieces else _EMPTY
+
+    def _from_rows(self, found: List[OID], table: np.ndarray, numbers: np.ndarray) -> List[Table]:
+        """The Tables of the rows of one batch in which nothing was
+        printed: values are views of numbers, axes shared between tables
+        with equal axes and template."""
+        lib = _native.lib()
+        made, names, library, templates = self._axes, self._names, self._library, self._templates
+        ndarray, f64 = np.ndarray, np.float64
+        starts = table["numbers_at"]
+        value_starts = starts + table["dim_sizes"].sum(axis=1)
+        raw = numbers.tobytes()  # axis keys are slices of it
+        rows = zip(found, table["problem"].tolist(), table["dim_count"].tolist(),
+                   table["dim_sizes"].tolist(), (8 * starts).tolist(), (8 * value_starts).tolist(),
+                   table["entry_count"].tolist(), table["template"].tolist())
+        out = []
+        for oid, problem, count, sizes, at, value_at, entries, word in rows:
+            shape = tuple(sizes[:count])
+            key = (word, shape, raw[at:value_at])
+            axes = made.get(key)
+            if word:
+                template = templates.get(word)
+                if template is None:
+                    template = templates[word] = lib.dravik_table_template(oid)
+                if axes is None:
+                    axes = self._shared_axes(key, template)
+                if problem == 0:
+                    values = ndarray(shape, f64, numbers, value_at)
+                    status = None
+                else:  # a problem that printed nothing: its sentence from a record
+                    values = ndarray((entries,), f64, numbers, value_at)
+                    status = self._status_for(oid)
+                name = names.get(word) or self._template_name(template, oid)
+                out.append(Table(library, oid, name, values, axes, status, template))
+            else:
+                if axes is None:
+                    axes = self._shared_axes(key, _NULL_OID)
+                if problem == 0:
+                    values = ndarray(shape, f64, numbers, value_at)
+                    status = None
+                else:
+                    values = ndarray((entries,), f64, numbers, value_at)
+                    status = self._status_for(oid)
+                name = decode(lib.dravik_group_first_name(oid))
+                out.append(Table(library, oid, name, values, axes, status))
+        return out
+
+    def _shared_axes(self, key: tuple, template: OID) -> Tuple[Axis, ...]:
+        """The axes for a key of (the template's address, the sizes of the
+        axes, their breakpoints as bytes), made once per key as read-only
+        arrays shared with the single-table path."""
+        raw, parts, at = key[2], [template.v2], 0
+        for size in key[1]:
+            parts.append(raw[at : at + 8 * size])
+            at += 8 * size
+        whole = tuple(parts)
+        axes = self._axes.get(whole) or self._make_axes(whole, template)
+        self._axes[key] = axes
+        return axes
+
+    def _status_for(self, oid: OID) -> TableStatus:
+        """The status of one table, from a record of its own."""
+        lib = _native.lib()
+        record = lib.dravik_get_values_data(oid)
+        if not record:
+            raise MemoryError("no memory for a table's values")
+        try:
+            lib.dravik_get_values_status(record, ctypes.byref(self._status))
+            return self._status_of()
+        finally:
+            lib.dravik_destroy_value_data(record)
+
+    def _extract_each(self, found: List[OID], collector: _messages.Collector) -> List[Table]:
+        """The Tables of the table groups found, one record each, with
+        what each prints placed at it."""
         lib = _native.lib()
         get_values, destroy = lib.dravik_get_values_data, lib.dravik_destroy_value_data
         get_status, status = lib.dravik_get_values_status, ctypes.byref(self._status)

@@ -185,3 +185,17 @@ def test_a_table_deleted_during_the_walk_is_left_out(generated, open_libraries):
     rest = [t.cell for t in walk]
     assert every.count(name) > 0 and name not in rest
     assert len(rest) == len(every) - 1 - every.count(name)
+
+
+@pytest.mark.parametrize("room", [1, 7, 64])
+def test_batches_split_over_small_rooms_give_the_same_tables(room, monkeypatch, generated):
+    """Tables read through many short batch calls (each table's numbers
+    placed after the numbers of the calls before) equal those of one call."""
+    from dravik import _tables
+
+    whole = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
+             for t in dravik.read(generated).tables()]
+    monkeypatch.setattr(_tables, "_ROOM", room)
+    split = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
+             for t in dravik.read(generated).tables()]
+    assert split == whole and len(whole) > 0
