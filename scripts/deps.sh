@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake ninja-build make g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev
           pkg-config zlib1g-dev libisal-dev valgrind
           python3-numpy python3-pytest   # the Python package and its tests, for /usr/bin/python3
-          python3-distributed)           # its test of checks spread over a local Dask cluster
+          python3-distributed            # its test of checks spread over a local Dask cluster
+          python3-venv python3-setuptools) # the package installed into an environment by the install test
 
 missing=()
 for p in "${packages[@]}"; do

@@ -346,8 +346,22 @@ def blocking() -> ctypes.CDLL:
 
 
 def library_path() -> str:
-    """The file the library was loaded from (loading it if needed)."""
-    return lib()._name
+    """The file the library was loaded from (loading it if needed): its
+    full path, also when the system's loader found it by name (read from
+    the process's memory map where there is one, else the name given to
+    the loader)."""
+    name = lib()._name
+    if os.sep in name:
+        return name
+    try:
+        with open("/proc/self/maps", encoding="utf-8", errors="replace") as maps:
+            for line in maps:
+                path = line.rstrip("\n").split(maxsplit=5)[-1]
+                if os.path.basename(path).startswith(name) and os.path.isabs(path):
+                    return path
+    except OSError:
+        pass
+    return name
 
 
 def error_text(code: int) -> str:
