@@ -7,7 +7,7 @@ packages=(cmake ninja-build make g++ gcc libgtest-dev gperf bison python3 clang 
           pkg-config zlib1g-dev libisal-dev valgrind
           python3-numpy python3-pytest   # the Python package and its tests, for /usr/bin/python3
           python3-distributed            # its test of checks spread over a local Dask cluster
-          python3-venv python3-setuptools) # the package installed into an environment by the install test
+          python3-venv python3-setuptools python3-wheel) # the package installed by the install test
 
 missing=()
 for p in "${packages[@]}"; do
