@@ -27,12 +27,15 @@ h4 { font-size: 1rem; margin: 1rem 0 0.3rem; }
 h5 { font-size: 0.9rem; margin: 0.8rem 0 0.3rem; font-family: ui-monospace, monospace; }
 nav a { margin-right: 1rem; }
 .muted, small { color: var(--muted); }
-code, .mono, td.path, td.place { font-family: ui-monospace, "DejaVu Sans Mono", monospace;
+code, .mono, td.path, td.place, td.rule { font-family: ui-monospace, "DejaVu Sans Mono", monospace;
                                  font-size: 0.85em; }
 table { border-collapse: collapse; margin: 0.3rem 0 0.8rem; }
 th, td { border: 1px solid var(--line); padding: 0.2rem 0.5rem; text-align: left;
          vertical-align: top; }
 th { background: var(--bg-alt); position: sticky; top: 0; }
+td.path { max-width: 24rem; overflow-wrap: anywhere; }
+td.rule, td.place { white-space: nowrap; }
+td.text { min-width: 22rem; }
 td.num, th.num { text-align: right; font-variant-numeric: tabular-nums; }
 table.sortable th { cursor: pointer; user-select: none; }
 table.sortable th[aria-sort="ascending"]::after { content: " \\25B2"; }

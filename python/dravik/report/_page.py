@@ -143,7 +143,7 @@ def _file_section(i: int, f: FileData) -> Markup:
         facts.insert(1, ("not read", f.error))
     dl = el("dl", {"class": "facts"}, [[el("dt", None, k), el("dd", None, v)] for k, v in facts])
     rows = [el("tr", None,
-               _td(el("a", {"href": "#reports", "data-rule": c.rule}, c.rule or "(none)"), "mono"),
+               _td(el("a", {"href": "#reports", "data-rule": c.rule}, c.rule or "(none)"), "rule"),
                _td(c.severity, f"sev-{c.severity}", _SEVERITY_RANK.get(c.severity)),
                _td(str(c.count), "num"), _td(str(c.waived), "num"))
             for c in f.rule_counts]
@@ -186,9 +186,9 @@ def _report_row(i: int, r: ReportRow, limits: Limits) -> Markup:
               _td(place, "place", f"{i:04d}:{r.line:010d}"),
               _td(r.severity + (" (waived)" if r.waived else ""), f"sev-{r.severity}",
                   _SEVERITY_RANK.get(r.severity, "3") + ("w" if r.waived else "")),
-              _td(r.rule, "mono"),
+              _td(r.rule, "rule"),
               _td(r.cell or ""),
-              _td([text, el("div", {"class": "more"}, "\n".join(extra)) if extra else None]),
+              _td([text, el("div", {"class": "more"}, "\n".join(extra)) if extra else None], "text"),
               _td(r.path, "path"))
 
 
