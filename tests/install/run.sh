@@ -46,7 +46,7 @@ mkdir "$scratch/python-src"
 cp -r "$source/python/pyproject.toml" "$source/python/README.md" "$source/python/dravik" "$scratch/python-src/"
 "$scratch/venv/bin/pip" install -q --no-build-isolation --no-deps "$scratch/python-src" >/dev/null
 out=$(cd "$scratch" && env -u DRAVIK_LIBRARY LD_LIBRARY_PATH="$(dirname "$(find "$scratch/prefix" -name libdravik64.so.1)")" \
-      "$scratch/venv/bin/python" -c "import sys, dravik; r = dravik.read(sys.argv[1]).check(); print(r.ok, dravik.library_path().startswith(sys.argv[2]))" \
+      "$scratch/venv/bin/python" -c "import sys, dravik, dravik.report; r = dravik.read(sys.argv[1]).check(); print(r.ok, dravik.library_path().startswith(sys.argv[2]))" \
       "$example" "$scratch/prefix")
 [ "$out" = "True True" ] || { echo "the installed Python package printed: $out"; exit 1; }
 
