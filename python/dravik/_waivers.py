@@ -13,7 +13,7 @@ files and --waive options.
 from __future__ import annotations
 
 import os
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 from typing import Iterable, List, NamedTuple, Sequence, Union
 
 from . import _native
@@ -27,7 +27,7 @@ _BLANKS = " \t\n\v\f\r"  # what the command's trimming takes for blanks
 class Waiver:
     """One waiver: ``rule``, ``glob`` over group paths ("*" for all),
     ``reason`` (the comment after '#', "" when none) and ``origin``, where it
-    was given ("waivers.txt:3", "waive attr-enum-value:cell(X*)")."""
+    was given ("waivers.txt:3", "--waive attr-enum-value:cell(X*)")."""
 
     rule: str
     glob: str = "*"
@@ -127,7 +127,12 @@ def waivers_of(waive: Union[None, WaiveOption, Iterable[WaiveOption]],
             out.append(w)
             continue
         rule, colon, glob = w.partition(":")
-        out += parse_waivers(f"{rule} {glob if colon else '*'}", f"waive {w}")
+        origin = f"--waive {w}"
+        try:
+            parsed = parse_waivers(f"{rule} {glob if colon else '*'}", origin)
+        except ValueError as e:  # an option has no line: drop the ":1"
+            raise ValueError(str(e).replace(f"{origin}:1:", f"{origin}:", 1)) from None
+        out += [replace(p, origin=origin) for p in parsed]
     for f in _items(files, (str, os.PathLike), "waivers"):
         with open(f, encoding="utf-8", errors="surrogateescape") as stream:
             out += parse_waivers(stream.read(), os.fsdecode(f))

@@ -152,6 +152,14 @@ def test_malformed_waivers(text, problem, tmp_path):
         dravik.check(EXAMPLES / "cells.lib", waivers=str(tmp_path / "w"))
 
 
+def test_a_waive_option_is_named_as_given():
+    """An option's waiver and its problem name the option, with no line."""
+    result = dravik.check(EXAMPLES / "cells.lib", waive="attr-enum-value:cell(NOTHERE)")
+    assert [w.origin for w in result.unused_waivers] == ["--waive attr-enum-value:cell(NOTHERE)"]
+    with pytest.raises(ValueError, match=r"^--waive no-such-rule: no rule is named"):
+        dravik.check(EXAMPLES / "cells.lib", waive="no-such-rule")
+
+
 def test_waivers_read_as_the_command_reads_them():
     assert dravik.parse_waivers(WAIVERS, "j") == [
         dravik.Waiver("attr-enum-value", "cell(INVX1)", "a typo in the source, fixed upstream",

@@ -18,6 +18,7 @@ import numpy as np
 
 import dravik
 from dravik._query import glob_match
+from dravik._waivers import waivers_of
 
 from . import _units
 from ._model import (
@@ -61,20 +62,6 @@ def _text(value: object) -> Optional[str]:
 
 
 # ---- The check -------------------------------------------------------------
-
-
-def _waiver_list(waive: Sequence[str], waiver_files: Sequence[str]) -> List[dravik.Waiver]:
-    """The waivers of the options, in the order the check tries them (the
-    --waive options, then each file's lines). Raises ValueError for a
-    malformed one, OSError for a file that cannot be read."""
-    out = []
-    for w in waive:
-        rule, _, glob = w.partition(":")
-        out.append(dravik.Waiver(rule, glob or "*", "", f"--waive {w}"))
-    for path in waiver_files:
-        with open(path, encoding="utf-8", errors="surrogateescape") as f:
-            out.extend(dravik.parse_waivers(f.read(), path))
-    return out
 
 
 def _report_row(r: "dravik.Report", shown_file: str) -> ReportRow:
@@ -351,7 +338,7 @@ def gather_file(path: str, patterns: Sequence[str], limits: Limits,
     OSError or dravik.Error for bad check options (a malformed waiver, an
     accept file that cannot be read)."""
     data = FileData(path=path, size=_file_size(path))
-    waivers = _waiver_list(options.waive, options.waivers)
+    waivers = waivers_of(options.waive, options.waivers)
     start = time.perf_counter()
     try:
         lib = dravik.read(path)
