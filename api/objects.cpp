@@ -177,18 +177,17 @@ extern "C" void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err)
     case KO4DR_GROUP:
         if (!group_handle_live(object))
             break;
-        delete_group(group_of(object), &session.top_first, session.top_table, session.define_table,
-                     Disposal::Tombstone);
+        delete_group(group_of(object), &session.top_first, session.top_table, session.define_table);
         return;
     case KO4DR_ATTR:
         if (!attr_handle_live(object))
             break;
-        delete_attr(attr_of(object), Disposal::Tombstone);
+        delete_attr(attr_of(object));
         return;
     case KO4DR_DEFINE:
         if (!define_handle_live(object))
             break;
-        delete_define(define_of(object), session.define_table, Disposal::Tombstone);
+        delete_define(define_of(object), session.define_table);
         return;
     default: *err = KO4DR_INVALID_OBJECTTYPE; return;
     }

@@ -2,6 +2,11 @@
  * hash tables (store/hash.cpp) for large ones. */
 #include "index.h"
 
+#include <new>
+#include <unordered_set>
+
+#include "state.h"
+
 namespace dravik {
 
 namespace {
@@ -9,6 +14,34 @@ namespace {
 /* Table slots when a group's list first outgrows the scan; the table then
  * grows by its own rule. */
 constexpr int32_t kFirstTableSlots = 53;
+
+} // namespace
+
+/* The hash tables of all groups, so that a closing store can free them
+ * without walking its groups. */
+struct TableRegistry {
+    std::unordered_set<dravik_hash_table *> tables;
+};
+
+namespace {
+
+/* A new empty group table, entered in the registry; null when memory is
+ * exhausted (the group then goes on scanning its list). */
+dravik_hash_table *new_group_table()
+{
+    dravik_hash_table *ht = dravik_hash_create_hash_table(kFirstTableSlots, 1, 0);
+    if (!ht)
+        return nullptr;
+    try {
+        if (!store_state.group_tables)
+            store_state.group_tables = new TableRegistry;
+        store_state.group_tables->tables.insert(ht);
+    } catch (const std::bad_alloc &) {
+        dravik_hash_destroy_hash_table(ht);
+        return nullptr;
+    }
+    return ht;
+}
 
 template <typename T> ko4drObjectIdT oid_for(T *record, ko4drObjectTypeT kind)
 {
@@ -19,7 +52,7 @@ template <typename T> ko4drObjectIdT oid_for(T *record, ko4drObjectTypeT kind)
 template <typename T, typename KeyOf>
 dravik_hash_table *build_table(T *first, KeyOf key_of, ko4drObjectTypeT kind)
 {
-    dravik_hash_table *ht = dravik_hash_create_hash_table(kFirstTableSlots, 1, 0);
+    dravik_hash_table *ht = new_group_table();
     if (!ht)
         return nullptr;
     for (T *e = first; e; e = e->next)
@@ -135,7 +168,7 @@ dravik_group *scan_children(const dravik_group *owner, const char *key, int *see
 
 dravik_hash_table *build_child_table(const dravik_group *owner)
 {
-    dravik_hash_table *ht = dravik_hash_create_hash_table(kFirstTableSlots, 1, 0);
+    dravik_hash_table *ht = new_group_table();
     if (!ht)
         return nullptr;
     for (dravik_group *c = owner->first_child; c; c = c->next)
@@ -193,6 +226,38 @@ void index_release_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_t
     dravik_hash_table *table = table_for(g, top_table);
     if (table)
         dravik_hash_delete_elem(table, entry->key);
+}
+
+void index_drop_tables(dravik_group *g)
+{
+    for (dravik_hash_table **t : {&g->attr_table, &g->define_table, &g->child_table}) {
+        if (!*t)
+            continue;
+        if (store_state.group_tables)
+            store_state.group_tables->tables.erase(*t);
+        dravik_hash_destroy_hash_table(*t);
+        *t = nullptr;
+    }
+}
+
+void index_close_all(dravik_hash_table *top_table, dravik_hash_table *global_defines)
+{
+    std::unordered_set<dravik_hash_table *> none;
+    std::unordered_set<dravik_hash_table *> &tables =
+        store_state.group_tables ? store_state.group_tables->tables : none;
+    size_t held = (top_table ? top_table->entry_count : 0) +
+                  (global_defines ? global_defines->entry_count : 0);
+    for (const dravik_hash_table *t : tables)
+        held += (size_t)t->entry_count;
+    const bool wholesale = held == dravik_hash_bucket_count();
+    auto close = wholesale ? dravik_hash_abandon_table : dravik_hash_destroy_hash_table;
+    for (dravik_hash_table *t : tables)
+        close(t);
+    close(top_table);
+    close(global_defines);
+    std::unordered_set<dravik_hash_table *>().swap(tables);
+    if (wholesale)
+        dravik_hash_release_buckets();
 }
 
 } // namespace dravik

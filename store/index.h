@@ -39,6 +39,16 @@ bool index_claim_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_tab
 /* Gives up entry's claim, if it holds one. */
 void index_release_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_table *top_table);
 
+/* Destroys g's three tables (when it has them). */
+void index_drop_tables(dravik_group *g);
+
+/* Frees every group's tables and the store's top_table and global_defines
+ * (the store is closing), visiting tables but no records. When those
+ * tables hold every bucket there is, the buckets go with the pool's
+ * storage at once; otherwise (a table outside the store holds some) each
+ * table frees its own. */
+void index_close_all(dravik_hash_table *top_table, dravik_hash_table *global_defines);
+
 } // namespace dravik
 
 #endif

@@ -83,6 +83,12 @@ bool FixedPool::trim()
 {
     if (live_ != 0)
         return false;
+    release_all();
+    return true;
+}
+
+void FixedPool::release_all()
+{
     for (const Slab &s : slabs_)
         dravik_free_large(s.start, s.bytes);
     slabs_.clear();
@@ -90,7 +96,7 @@ bool FixedPool::trim()
     next_slab_bytes_ = kFirstSlabBytes;
     bump_ = bump_end_ = nullptr;
     free_list_ = nullptr;
-    return true;
+    live_ = 0;
 }
 
 } // namespace dravik

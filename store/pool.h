@@ -41,6 +41,9 @@ public:
     }
     /* Frees every slab when no object is live; returns whether it did. */
     bool trim();
+    /* Frees every slab, live objects and all: for a store that drops all
+     * its records at once, without visiting them. */
+    void release_all();
 
     size_t live() const { return live_; }
     size_t object_size() const { return object_size_; }

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "index.h"
 #include "pool.h"
 #include "state.h"
 
@@ -20,13 +21,6 @@ dravik_group *&tombstones = dravik::store_state.group_tombstones;
 dravik_attr *&attr_tombstones = dravik::store_state.attr_tombstones;
 dravik_define *&define_tombstones = dravik::store_state.define_tombstones;
 
-void destroy_tables(dravik_group *g)
-{
-    dravik_hash_destroy_hash_table(g->attr_table);
-    dravik_hash_destroy_hash_table(g->define_table);
-    dravik_hash_destroy_hash_table(g->child_table);
-}
-
 } // namespace
 
 dravik_group *dravik_group_alloc()
@@ -36,7 +30,7 @@ dravik_group *dravik_group_alloc()
 
 void dravik_group_retire(dravik_group *g)
 {
-    destroy_tables(g);
+    dravik::index_drop_tables(g);
     std::memset(g, 0, sizeof *g); /* type == null marks the tombstone */
     g->next = tombstones;
     tombstones = g;
@@ -142,6 +136,18 @@ bool dravik_iterator_is_valid(const dravik_iterator *it)
 {
     return it && pool_of<dravik_iterator>().contains(it) && it->kind >= DRAVIK_ITER_NAME &&
            it->kind < DRAVIK_ITER_NOTHING;
+}
+
+void dravik_release_records()
+{
+    pool_of<dravik_group>().release_all();
+    pool_of<dravik_attr>().release_all();
+    pool_of<dravik_define>().release_all();
+    pool_of<dravik_name_entry>().release_all();
+    pool_of<dravik_value_entry>().release_all();
+    tombstones = nullptr;
+    attr_tombstones = nullptr;
+    define_tombstones = nullptr;
 }
 
 void dravik_trim_pools()

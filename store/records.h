@@ -164,6 +164,11 @@ bool dravik_iterator_is_valid(const dravik_iterator *it);
  * closes and everything was freed). */
 void dravik_trim_pools();
 
+/* Frees the storage of every group, attribute, define, name and value
+ * record, live or tombstone, at once, without visiting them (the store is
+ * closing; their tables were freed first). Iterators stay. */
+void dravik_release_records();
+
 /* ---- Handles ---------------------------------------------------------- */
 
 inline ko4drObjectIdT dravik_make_oid(ko4drObjectTypeT kind, const void *record)

@@ -1,6 +1,7 @@
 /* The store layer's process-wide state, gathered in one place: the counted
  * allocator's call counters, the string table's counters, the print sink,
- * the tombstones of deleted records and the quarantine of freed iterators.
+ * the tombstones of deleted records, the quarantine of freed iterators and
+ * the registry of the groups' hash tables.
  * The record pools (records.cpp, one per record type, and hash.cpp's
  * bucket pool) hold the records themselves. Everything here starts zero;
  * the store's parts reset their own members (the string table's counters
@@ -20,6 +21,8 @@ struct dravik_define;
 struct dravik_iterator;
 
 namespace dravik {
+
+struct TableRegistry; /* index.cpp */
 
 /* Freed iterators wait in a ring this long before their slots go back to
  * the pool (records.cpp). */
@@ -42,6 +45,9 @@ struct StoreState {
     /* freed iterators waiting before reuse (records.cpp) */
     dravik_iterator *quarantine[kIteratorQuarantine] = {};
     size_t quarantine_next = 0;
+    /* every hash table of a group (index.cpp), made on first need, so
+     * that a closing store frees them without visiting its groups */
+    TableRegistry *group_tables = nullptr;
 };
 
 extern constinit StoreState store_state;

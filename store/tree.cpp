@@ -29,7 +29,7 @@ template <typename T> void unlink(T *e, T *&first, T *&last)
 
 } // namespace
 
-void delete_attr(dravik_attr *a, Disposal disposal)
+void delete_attr(dravik_attr *a)
 {
     dravik_group *g = a->owner;
     if (g) {
@@ -42,13 +42,10 @@ void delete_attr(dravik_attr *a, Disposal disposal)
         dravik_value_free(v); /* expressions are the caller's */
         v = next;
     }
-    if (disposal == Disposal::Tombstone)
-        dravik_attr_retire(a);
-    else
-        dravik_attr_free(a);
+    dravik_attr_retire(a);
 }
 
-void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal disposal)
+void delete_define(dravik_define *d, dravik_hash_table *global_defines)
 {
     if (global_defines && d->name) {
         ko4drObjectIdT held;
@@ -61,21 +58,18 @@ void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal
         index_release_define(d);
         unlink(d, g->first_define, g->last_define);
     }
-    if (disposal == Disposal::Tombstone)
-        dravik_define_retire(d);
-    else
-        dravik_define_free(d);
+    dravik_define_retire(d);
 }
 
 void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *top_table,
-                  dravik_hash_table *global_defines, Disposal disposal)
+                  dravik_hash_table *global_defines)
 {
     while (g->first_attr)
-        delete_attr(g->first_attr, disposal);
+        delete_attr(g->first_attr);
     while (g->first_define)
-        delete_define(g->first_define, global_defines, disposal);
+        delete_define(g->first_define, global_defines);
     while (g->first_child)
-        delete_group(g->first_child, top_first, top_table, global_defines, disposal);
+        delete_group(g->first_child, top_first, top_table, global_defines);
 
     dravik_name_entry *n = g->first_name;
     while (n) {
