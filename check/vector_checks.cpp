@@ -164,8 +164,7 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
         dravik_destroy_value_data(data);
         return nullptr;
     }
-    const int64_t limit = std::max(values_text_bytes(values), kEntryFloor);
-    const EntriesPlan plan = value_data_alloc_entries(data, limit);
+    const EntriesPlan plan = value_data_alloc_entries(data, value_data_entry_limit(data, values));
     if (plan.wanted < 0 || plan.wanted > INT32_MAX)
         return data; /* beyond what a count can say: the samples are not read */
     const int64_t expected = plan.wanted;

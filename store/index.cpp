@@ -78,6 +78,7 @@ bool claim(T *e, dravik_hash_table *&table, T *first, ko4drObjectTypeT kind)
         if (dravik_hash_enter_oid(table, e->name, oid_for(e, kind)) != 0)
             return false;
         e->keyed = 1;
+        store_state.key_edits++;
         return true;
     }
     int seen = 0;
@@ -87,6 +88,7 @@ bool claim(T *e, dravik_hash_table *&table, T *first, ko4drObjectTypeT kind)
         seen++;
     }
     e->keyed = 1;
+    store_state.key_edits++;
     if (seen > kScanLimit)
         table = build_table(first, [](T *x) { return x->name; }, kind);
     return true;
@@ -97,6 +99,7 @@ template <typename T> void release(T *e, dravik_hash_table *table)
     if (!e->keyed)
         return;
     e->keyed = 0;
+    store_state.key_edits++;
     if (table)
         dravik_hash_delete_elem(table, e->name);
 }
@@ -206,6 +209,7 @@ bool index_claim_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_tab
         if (dravik_hash_enter_oid(table, entry->key, dravik_make_oid(KO4DR_GROUP, g)) != 0)
             return false;
         entry->keyed = 1;
+        store_state.key_edits++;
         return true;
     }
     dravik_group *owner = g->owner;
@@ -213,6 +217,7 @@ bool index_claim_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_tab
     if (scan_children(owner, entry->key, &seen))
         return false;
     entry->keyed = 1;
+    store_state.key_edits++;
     if (seen > kScanLimit)
         owner->child_table = build_child_table(owner);
     return true;
@@ -223,6 +228,7 @@ void index_release_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_t
     if (!entry->keyed)
         return;
     entry->keyed = 0;
+    store_state.key_edits++;
     dravik_hash_table *table = table_for(g, top_table);
     if (table)
         dravik_hash_delete_elem(table, entry->key);
@@ -258,6 +264,7 @@ void index_close_all(dravik_hash_table *top_table, dravik_hash_table *global_def
     std::unordered_set<dravik_hash_table *>().swap(tables);
     if (wholesale)
         dravik_hash_release_buckets();
+    store_state.key_edits++; /* every key is gone */
 }
 
 } // namespace dravik

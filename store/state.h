@@ -48,6 +48,10 @@ struct StoreState {
     /* every hash table of a group (index.cpp), made on first need, so
      * that a closing store frees them without visiting its groups */
     TableRegistry *group_tables = nullptr;
+    /* counts every change of which group holds which key and which
+     * attribute holds which name (index.cpp), and each close of the store:
+     * an answer remembered from a search holds while it is unchanged */
+    uint64_t key_edits = 0;
 };
 
 extern constinit StoreState store_state;

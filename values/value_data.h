@@ -106,6 +106,12 @@ constexpr int64_t kEntryFloor = 4096;
  * numbers it can hold. */
 int64_t values_text_bytes(ko4drAttrIdT values);
 
+/* The limit for value_data_alloc_entries of a record whose axes are read
+ * and whose entries come from values: kEntryFloor when the axes give no
+ * more entries than that, else the larger of it and values_text_bytes
+ * (the text is measured only then). */
+int64_t value_data_entry_limit(const dravik_value_data *data, ko4drAttrIdT values);
+
 /* What value_data_alloc_entries made of the axes. */
 struct EntriesPlan {
     int64_t wanted = 0;  /* the product of the axis sizes (1 without axes); -1 beyond 64 bits */
@@ -225,11 +231,34 @@ int64_t value_data_walk_entries(ko4drAttrIdT values, double **entries, int64_t *
     return read;
 }
 
-/* Records the row problems of a table whose values strings held the
- * given counts: with more than one string, each must hold as many numbers
- * as the last axis has breakpoints (a table written one row per string);
- * one string may hold them all. Row numbers are from 1. */
-void value_data_check_rows(dravik_value_data *data, const std::vector<int32_t> &row_counts);
+/* The number counts of the strings of a values attribute, taken as they
+ * are read against the last axis of data: with more than one string, each
+ * must hold as many numbers as that axis has breakpoints (a table written
+ * one row per string); one string may hold them all. */
+class RowLengths {
+public:
+    explicit RowLengths(const dravik_value_data *data)
+        : last_(data->dim_count >= 1 ? data->dim_sizes[data->dim_count - 1] : -1)
+    {
+    }
+    /* The next string held count numbers. */
+    void add(int32_t count)
+    {
+        rows_++;
+        if (first_bad_ == 0 && last_ >= 0 && count != last_) {
+            first_bad_ = rows_;
+            bad_count_ = count;
+        }
+    }
+    /* Records the row problem of data, if there is one (rows from 1). */
+    void check(dravik_value_data *data) const;
+
+private:
+    int32_t last_;          /* breakpoints of the last axis; -1 without axes */
+    int32_t rows_ = 0;      /* strings so far */
+    int32_t first_bad_ = 0; /* the first string of another count, 0 for none */
+    int32_t bad_count_ = 0; /* the count it held */
+};
 
 } // namespace dravik
 

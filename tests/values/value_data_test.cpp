@@ -6,6 +6,7 @@
 #include "value_data.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace dravik_test {
@@ -355,6 +356,52 @@ TEST_F(ValueDataTest, AxesFollowTheirTextAcrossStores)
             EXPECT_EQ(contents(d.get()), (Record{{axis.numbers}, axis.numbers}));
             EXPECT_EQ(stderr_text, "");
         }
+    }
+}
+
+// Templates and their axes found for one table are remembered between
+// calls: every edit of which template or axis a search finds must show in
+// the next extraction.
+TEST_F(ValueDataTest, EachEditOfTemplatesShowsInTheNextExtraction)
+{
+    ASSERT_EQ(read("library (x) {\n  poly_template (t) { index_1 (\"1, 2\"); }\n"
+                   "  cell (c) {\n    cell_rise (t) { values (\"5, 6\"); }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    const ko4drGroupIdT lib = library();
+    ko4drGroupIdT lu = {};
+    ko4drAttrIdT index_2 = {};
+    struct Step {
+        const char *label;
+        std::function<void()> edit;
+        Record record;
+    } steps[] = {
+        {"the poly template", [] {}, {{{1, 2}}, {5, 6}}},
+        {"a lookup-table template of that name comes first",
+         [&] {
+             lu = ko4drGroupCreateGroup(lib, "t", "lu_table_template", &err);
+             ko4drAttrIdT a = ko4drGroupCreateAttr(lu, "index_1", KO4DR_COMPLEX, &err);
+             ko4drComplexAttrAddStringValue(a, "3, 4", &err);
+         },
+         {{{3, 4}}, {5, 6}}},
+        {"an index_2 added to it",
+         [&] {
+             index_2 = ko4drGroupCreateAttr(lu, "index_2", KO4DR_COMPLEX, &err);
+             ko4drComplexAttrAddStringValue(index_2, "9", &err);
+         },
+         {{{3, 4}, {9}}, {5, 6}}},
+        {"that index_2 deleted", [&] { ko4drObjectDelete(index_2, &err); }, {{{3, 4}}, {5, 6}}},
+        {"the lookup-table template deleted", [&] { ko4drObjectDelete(lu, &err); },
+         {{{1, 2}}, {5, 6}}},
+        {"the poly template's name deleted",
+         [&] { ko4drGroupDeleteName(group("poly_template(t)"), "t", &err); },
+         {{}, {5}}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        step.edit();
+        Data d = extract("cell(c)/cell_rise");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(contents(d.get()), step.record);
     }
 }
 
