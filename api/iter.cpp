@@ -308,8 +308,8 @@ extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *
         put(value_type, KO4DR_UNDEFINED_VALUETYPE);
         return;
     }
-    put(value_type, reported_type(v->kind));
-    switch (v->kind) {
+    put(value_type, reported_type(v->kind()));
+    switch (v->kind()) {
     case DRAVIK_KIND_STRING: put(string_value, v->v.s); break;
     case DRAVIK_KIND_FLOAT: put(float_value, v->v.d); break;
     case DRAVIK_KIND_BOOLEAN: put(boolean_value, v->v.i); break;

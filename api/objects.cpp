@@ -154,7 +154,7 @@ int32_t view::line_no(ko4drObjectIdT object)
     return positioned(object) ? *record_position(object).line_no : -1;
 }
 
-ko4drValueTypeT view::value_type(const dravik_value_entry *v) { return reported_type(v->kind); }
+ko4drValueTypeT view::value_type(const dravik_value_entry *v) { return reported_type(v->kind()); }
 
 } // namespace dravik
 

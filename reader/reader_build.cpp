@@ -177,7 +177,7 @@ ValueNode *new_node(int32_t kind)
     ValueNode *n = dravik_value_alloc();
     if (!n)
         return no_memory(), nullptr;
-    n->kind = kind;
+    n->set_kind(kind);
     return n;
 }
 
@@ -186,9 +186,9 @@ ValueNode *new_node(int32_t kind)
 bool name_group(dravik_group *g, const char *type, const ValueNode *n)
 {
     ko4drErrorT err = KO4DR_NO_ERROR;
-    if (n->kind == DRAVIK_KIND_INT || n->kind == DRAVIK_KIND_FLOAT) {
+    if (n->kind() == DRAVIK_KIND_INT || n->kind() == DRAVIK_KIND_FLOAT) {
         char name[40];
-        if (n->kind == DRAVIK_KIND_INT)
+        if (n->kind() == DRAVIK_KIND_INT)
             std::snprintf(name, sizeof name, "%d", (int)n->v.i);
         else
             std::snprintf(name, sizeof name, "%.12g", n->v.d);
@@ -206,7 +206,7 @@ bool name_group(dravik_group *g, const char *type, const ValueNode *n)
     }
     /* strings (also joined ones such as A:B) and booleans, as their words;
      * all of them texts that stay stored, so their keys can be cached */
-    const char *name = n->kind == DRAVIK_KIND_BOOLEAN ? (n->v.i ? "true" : "false") : n->v.s;
+    const char *name = n->kind() == DRAVIK_KIND_BOOLEAN ? (n->v.i ? "true" : "false") : n->v.s;
     const char *key = has_text(name) ? cached_key(type, name) : nullptr;
     if (key)
         add_group_key(g, key, &err);
@@ -353,7 +353,7 @@ void free_nodes(ValueNode *first)
 {
     while (first) {
         ValueNode *next = first->next;
-        if (first->kind == DRAVIK_KIND_EXPR)
+        if (first->kind() == DRAVIK_KIND_EXPR)
             destroy_tree(first->v.e);
         release_node(first);
         first = next;
@@ -532,15 +532,15 @@ ValueNode *expr_value(Expr x)
     }
     switch (x.kind) {
     case Expr::Kind::Integer:
-        n->kind = DRAVIK_KIND_INT;
+        n->set_kind(DRAVIK_KIND_INT);
         n->v.i = x.i;
         return n;
     case Expr::Kind::Float:
-        n->kind = DRAVIK_KIND_FLOAT;
+        n->set_kind(DRAVIK_KIND_FLOAT);
         n->v.d = x.u.d;
         return n;
     case Expr::Kind::Ident:
-        n->kind = DRAVIK_KIND_STRING;
+        n->set_kind(DRAVIK_KIND_STRING);
         n->v.s = x.u.s;
         return n;
     case Expr::Kind::Tree: break;
@@ -557,7 +557,7 @@ ValueNode *expr_value(Expr x)
         negate = e->type == KO4DR_EXPR_OP_SUB;
     }
     if (number && number->valuetype == KO4DR_FLOAT32) {
-        n->kind = DRAVIK_KIND_FLOAT;
+        n->set_kind(DRAVIK_KIND_FLOAT);
         n->v.d = negate ? -number->value.d : number->value.d;
     } else if (number && number->valuetype == KO4DR_INT32) {
         /* negated in 64 bits: -(-2147483648) does not fit, and is kept
@@ -565,14 +565,14 @@ ValueNode *expr_value(Expr x)
         int64_t v = negate ? -(int64_t)number->value.i : number->value.i;
         if (v > INT32_MAX) {
             report_integer_range((int)lexer_token_line());
-            n->kind = DRAVIK_KIND_FLOAT;
+            n->set_kind(DRAVIK_KIND_FLOAT);
             n->v.d = (double)v;
         } else {
-            n->kind = DRAVIK_KIND_INT;
+            n->set_kind(DRAVIK_KIND_INT);
             n->v.i = (int32_t)v;
         }
     } else if (number && number->valuetype == KO4DR_STRING) {
-        n->kind = DRAVIK_KIND_STRING;
+        n->set_kind(DRAVIK_KIND_STRING);
         n->v.s = number->value.s;
     } else {
         n->v.e = e; /* stays an expression */
@@ -645,7 +645,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     take_pending_comment(&a->comment);
     a->line_no = lexer_token_line();
     a->file_name = lexer.file_name;
-    if (value->kind == DRAVIK_KIND_EXPR)
+    if (value->kind() == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
     append_values(a, value, value);   /* the node is the attribute's value */
     if (is_var)

@@ -45,11 +45,42 @@ union dravik_payload {
     ko4drExprT *e;
 };
 
-struct dravik_value_entry {
-    int32_t kind; /* dravik_value_kind */
-    dravik_payload v;
-    dravik_value_entry *next;
+struct dravik_value_entry;
+
+/* The link from a value entry to the next one, which also holds the
+ * entry's own kind in the three low bits of the address (entries are
+ * 8-aligned): a value entry is two words. It reads as the pointer to the
+ * next entry, and assigning a pointer keeps the kind. */
+class dravik_value_link {
+public:
+    operator dravik_value_entry *() const
+    {
+        return reinterpret_cast<dravik_value_entry *>(bits_ & ~kKindMask);
+    }
+    dravik_value_entry *operator->() const { return *this; }
+    dravik_value_link &operator=(dravik_value_entry *next)
+    {
+        bits_ = reinterpret_cast<uintptr_t>(next) | (bits_ & kKindMask);
+        return *this;
+    }
+    int32_t kind() const { return (int32_t)(bits_ & kKindMask); }
+    void set_kind(int32_t kind) { bits_ = (bits_ & ~kKindMask) | ((uintptr_t)kind & kKindMask); }
+
+private:
+    static constexpr uintptr_t kKindMask = 7;
+    uintptr_t bits_ = 0;
 };
+
+/* One value: its payload, the next value of the list, and its kind (a
+ * dravik_value_kind, kept in the link: kind() and set_kind()). */
+struct dravik_value_entry {
+    dravik_payload v;
+    dravik_value_link next;
+    int32_t kind() const { return next.kind(); }
+    void set_kind(int32_t kind) { next.set_kind(kind); }
+};
+static_assert(sizeof(dravik_value_entry) == 16);
+static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
 
 /* A live attribute always has a name text ("" at the least); a deleted one
  * (tombstone) has none. */
