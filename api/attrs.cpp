@@ -293,7 +293,7 @@ extern "C" ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *)
 {
     if (!attr_handle_live(attr))
         return nullptr;
-    return attr_of(attr)->comment;
+    return dravik_attr_comment(attr_of(attr));
 }
 
 /* Replaces the comment with an interned copy; a null comment clears it.
@@ -306,7 +306,7 @@ extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
-    attr_of(attr)->comment = copy;
+    dravik_attr_set_comment(attr_of(attr), copy);
 }
 
 /* ---- Simple attributes: getters -------------------------------------- */

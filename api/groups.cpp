@@ -142,9 +142,13 @@ dravik_name_entry *attach_name(dravik_group *g, const char *key)
 }
 
 /* Removes the first entry of g whose key is key, giving up its claim.
- * Nothing happens when no entry has that key. */
-void remove_name(dravik_group *g, const char *key)
+ * Nothing happens when no entry has that key. False, changing nothing,
+ * when memory for the group's count of removals is exhausted. */
+bool remove_name(dravik_group *g, const char *key)
 {
+    dravik_group_ext *ext = dravik_group_ext_of(g);
+    if (!ext)
+        return false;
     dravik_name_entry *prev = nullptr;
     dravik_name_entry *e = g->first_name;
     while (e && e->key != key) {
@@ -152,7 +156,7 @@ void remove_name(dravik_group *g, const char *key)
         e = e->next;
     }
     if (!e)
-        return;
+        return true;
     if (prev)
         prev->next = e->next;
     else
@@ -161,7 +165,8 @@ void remove_name(dravik_group *g, const char *key)
         g->last_name = prev;
     index_release_name(g, e, session.top_table);
     dravik_name_free(e);
-    g->name_edits++;
+    ext->name_edits++;
+    return true;
 }
 
 /* The shared lookup of both find functions, after their handle checks:
@@ -363,7 +368,8 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
  * stays with that group). Fails, changing nothing, with
  * KO4DR_INVALID_OBJECTTYPE / KO4DR_OID_NOT_USABLE for a bad handle (as
  * resolve_group) and, outside nocheck mode, KO4DR_INVALID_NAME (empty name)
- * or KO4DR_OBJECT_NOT_FOUND (the key is not this group's). Stores
+ * or KO4DR_OBJECT_NOT_FOUND (the key is not this group's), and with
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted. Stores
  * KO4DR_NO_ERROR also when no name matched. */
 extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err)
 {
@@ -382,8 +388,10 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
         fail(err, KO4DR_OBJECT_NOT_FOUND, fn);
         return;
     }
-    if (key)
-        remove_name(g, key);
+    if (key && !remove_name(g, key)) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return;
+    }
     *err = KO4DR_NO_ERROR;
 }
 
@@ -462,7 +470,7 @@ extern "C" ko4drStringT ko4drGroupGetComment(ko4drGroupIdT group, ko4drErrorT *)
 {
     if (!group_handle_live(group))
         return nullptr;
-    return group_of(group)->comment;
+    return dravik_group_comment(group_of(group));
 }
 
 /* Replaces the comment of group with an interned copy of comment; a null
@@ -476,5 +484,9 @@ extern "C" void ko4drGroupSetComment(ko4drGroupIdT group, ko4drStringT comment, 
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
-    group_of(group)->comment = copy;
+    dravik_group *g = group_of(group);
+    if (!copy && !g->ext)
+        return; /* no comment to clear */
+    if (dravik_group_ext *ext = dravik_group_ext_of(g))
+        ext->comment = copy;
 }

@@ -131,22 +131,28 @@ bool type_is_one_of(const char *type, std::initializer_list<std::string_view> ty
     return false;
 }
 
-/* Gives the pending comment, if there is one, to the object just created
- * through *slot, its comment field (null for no object), and empties it,
- * clearing the statement-started flag. The object receives a stable copy,
- * as from the comment setters; exhausted memory leaves it without one.
- * Returns whether there was a pending comment. */
-bool take_pending_comment(const char **slot)
+/* Takes the pending comment, if there is one, for the object just
+ * created: *copy (when copy is not null) gets a stable copy of it, as the
+ * comment setters make (null when memory is exhausted); the comment is
+ * emptied and the statement-started flag cleared. Returns whether there
+ * was a pending comment. */
+bool take_pending_comment(const char **copy)
 {
     if (lexer.pending.empty())
         return false;
-    if (slot) {
-        if (const char *copy = store_text_len(lexer.pending.data(), lexer.pending.size()))
-            *slot = copy;
-    }
+    if (copy)
+        *copy = store_text_len(lexer.pending.data(), lexer.pending.size());
     lexer.pending.clear();
     lexer.statement_started = false;
     return true;
+}
+
+/* Gives the pending comment, if there is one, to attribute a. */
+void give_pending_comment(dravik_attr *a)
+{
+    const char *comment = nullptr;
+    if (take_pending_comment(&comment) && comment)
+        dravik_attr_set_comment(a, comment);
 }
 
 /* Moves the deferred comment into the (empty) pending comment. */
@@ -607,8 +613,12 @@ bool group_begin(Head *h)
     dravik_group *g = create_unnamed_group(owner, h->name, number, &err);
     if (!g) /* unnamed creation fails only when memory is exhausted */
         return no_memory();
-    if (take_pending_comment(&g->comment))
+    const char *comment = nullptr;
+    if (take_pending_comment(&comment)) {
+        if (dravik_group_ext *ext = comment ? dravik_group_ext_of(g) : nullptr)
+            ext->comment = comment;
         hand_on_deferred();
+    }
     b.stack[b.depth++] = g;
     g->line_no = h->line;
     g->file_name = h->file_name;
@@ -642,7 +652,7 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(&a->comment);
+    give_pending_comment(a);
     a->line_no = lexer_token_line();
     a->file_name = lexer.file_name;
     if (value->kind() == DRAVIK_KIND_EXPR)
@@ -663,7 +673,7 @@ bool complex_attr(Head *h)
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(&a->comment);
+    give_pending_comment(a);
     a->line_no = h->line;
     a->file_name = h->file_name;
     if (h->args) /* the argument nodes are the attribute's values */
@@ -698,7 +708,10 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
         d->line_no = lexer_token_line();
         d->file_name = lexer.file_name;
     }
-    take_pending_comment(d ? &d->comment : nullptr);
+    const char *comment = nullptr;
+    take_pending_comment(d ? &comment : nullptr);
+    if (d && comment)
+        d->comment = comment;
     hand_on_deferred();
     lexer.statement_started = false;
     return true;

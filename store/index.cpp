@@ -68,13 +68,16 @@ template <typename T> T *table_find(const dravik_hash_table *ht, const char *key
     return static_cast<T *>(found.v2);
 }
 
-/* Shared claim logic for attributes and defines: scan or table. */
+/* Shared claim logic for attributes and defines: scan or table. The
+ * group's table is the member table_of of its extension (made when the
+ * scan grows long; without memory for it the list is scanned on). */
 template <typename T>
-bool claim(T *e, dravik_hash_table *&table, T *first, ko4drObjectTypeT kind)
+bool claim(T *e, dravik_group *g, dravik_hash_table *dravik_group_ext::*table_of, T *first,
+           ko4drObjectTypeT kind)
 {
     if (!e->name || !*e->name)
         return false;
-    if (table) {
+    if (dravik_hash_table *table = g->ext ? g->ext->*table_of : nullptr) {
         if (dravik_hash_enter_oid(table, e->name, oid_for(e, kind)) != 0)
             return false;
         e->keyed = 1;
@@ -90,7 +93,8 @@ bool claim(T *e, dravik_hash_table *&table, T *first, ko4drObjectTypeT kind)
     e->keyed = 1;
     store_state.key_edits++;
     if (seen > kScanLimit)
-        table = build_table(first, [](T *x) { return x->name; }, kind);
+        if (dravik_group_ext *ext = dravik_group_ext_of(g))
+            ext->*table_of = build_table(first, [](T *x) { return x->name; }, kind);
     return true;
 }
 
@@ -120,34 +124,34 @@ template <typename T> T *find(const dravik_hash_table *table, T *first, const ch
 
 dravik_attr *index_find_attr(const dravik_group *g, const char *name)
 {
-    return find(g->attr_table, g->first_attr, name);
+    return find(dravik_group_attr_table(g), g->first_attr, name);
 }
 
 bool index_claim_attr(dravik_attr *a)
 {
     dravik_group *g = a->owner;
-    return claim(a, g->attr_table, g->first_attr, KO4DR_ATTR);
+    return claim(a, g, &dravik_group_ext::attr_table, g->first_attr, KO4DR_ATTR);
 }
 
 void index_release_attr(dravik_attr *a)
 {
-    release(a, a->owner->attr_table);
+    release(a, dravik_group_attr_table(a->owner));
 }
 
 dravik_define *index_find_define(const dravik_group *g, const char *name)
 {
-    return find(g->define_table, g->first_define, name);
+    return find(dravik_group_define_table(g), dravik_group_first_define(g), name);
 }
 
 bool index_claim_define(dravik_define *d)
 {
     dravik_group *g = d->owner;
-    return claim(d, g->define_table, g->first_define, KO4DR_DEFINE);
+    return claim(d, g, &dravik_group_ext::define_table, dravik_group_first_define(g), KO4DR_DEFINE);
 }
 
 void index_release_define(dravik_define *d)
 {
-    release(d, d->owner->define_table);
+    release(d, dravik_group_define_table(d->owner));
 }
 
 /* ---- Child groups, keyed by each of their names ----------------------- */
@@ -183,7 +187,7 @@ dravik_hash_table *build_child_table(const dravik_group *owner)
 
 dravik_hash_table *table_for(const dravik_group *g, dravik_hash_table *top_table)
 {
-    return g->owner ? g->owner->child_table : top_table;
+    return g->owner ? dravik_group_child_table(g->owner) : top_table;
 }
 
 } // namespace
@@ -193,7 +197,7 @@ dravik_group *index_find_child(const dravik_group *owner, dravik_hash_table *top
 {
     if (!key)
         return nullptr;
-    const dravik_hash_table *table = owner ? owner->child_table : top_table;
+    const dravik_hash_table *table = owner ? dravik_group_child_table(owner) : top_table;
     if (table)
         return table_find<dravik_group>(table, key);
     int seen = 0;
@@ -219,7 +223,8 @@ bool index_claim_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_tab
     entry->keyed = 1;
     store_state.key_edits++;
     if (seen > kScanLimit)
-        owner->child_table = build_child_table(owner);
+        if (dravik_group_ext *ext = dravik_group_ext_of(owner))
+            ext->child_table = build_child_table(owner);
     return true;
 }
 
@@ -236,7 +241,10 @@ void index_release_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_t
 
 void index_drop_tables(dravik_group *g)
 {
-    for (dravik_hash_table **t : {&g->attr_table, &g->define_table, &g->child_table}) {
+    if (!g->ext)
+        return;
+    dravik_group_ext *x = g->ext;
+    for (dravik_hash_table **t : {&x->attr_table, &x->define_table, &x->child_table}) {
         if (!*t)
             continue;
         if (store_state.group_tables)

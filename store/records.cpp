@@ -4,6 +4,8 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
+#include <unordered_map>
 
 #include "index.h"
 #include "pool.h"
@@ -16,12 +18,70 @@ template <typename T> constinit dravik::FixedPool pool(sizeof(T));
 
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
+/* Group extensions come from their own pool. */
+constinit dravik::FixedPool ext_pool(sizeof(dravik_group_ext));
+
 /* Deleted records kept until the store closes (state.h). */
 dravik_group *&tombstones = dravik::store_state.group_tombstones;
 dravik_attr *&attr_tombstones = dravik::store_state.attr_tombstones;
 dravik_define *&define_tombstones = dravik::store_state.define_tombstones;
 
 } // namespace
+
+namespace dravik {
+
+/* The comments of attributes, by record. */
+struct AttrComments {
+    std::unordered_map<const dravik_attr *, const char *> of;
+};
+
+} // namespace dravik
+
+namespace {
+
+using dravik::store_state;
+
+/* Forgets a's comment, if it has one. */
+void drop_attr_comment(dravik_attr *a)
+{
+    if (a->has_comment && store_state.attr_comments)
+        store_state.attr_comments->of.erase(a);
+    a->has_comment = 0;
+}
+
+} // namespace
+
+dravik_group_ext *dravik_group_ext_of(dravik_group *g)
+{
+    if (!g->ext)
+        g->ext = static_cast<dravik_group_ext *>(ext_pool.alloc());
+    return g->ext;
+}
+
+const char *dravik_attr_comment(const dravik_attr *a)
+{
+    if (!a->has_comment)
+        return nullptr;
+    auto found = store_state.attr_comments->of.find(a);
+    return found == store_state.attr_comments->of.end() ? nullptr : found->second;
+}
+
+bool dravik_attr_set_comment(dravik_attr *a, const char *comment)
+{
+    if (!comment) {
+        drop_attr_comment(a);
+        return true;
+    }
+    try {
+        if (!store_state.attr_comments)
+            store_state.attr_comments = new dravik::AttrComments;
+        store_state.attr_comments->of[a] = comment;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    a->has_comment = 1;
+    return true;
+}
 
 dravik_group *dravik_group_alloc()
 {
@@ -31,6 +91,7 @@ dravik_group *dravik_group_alloc()
 void dravik_group_retire(dravik_group *g)
 {
     dravik::index_drop_tables(g);
+    ext_pool.free(g->ext);
     std::memset(g, 0, sizeof *g); /* type == null marks the tombstone */
     g->next = tombstones;
     tombstones = g;
@@ -62,6 +123,7 @@ void dravik_free_tombstones()
 
 void dravik_attr_retire(dravik_attr *a)
 {
+    drop_attr_comment(a);
     std::memset(a, 0, sizeof *a); /* name == null marks the tombstone */
     a->next = attr_tombstones;
     attr_tombstones = a;
@@ -89,6 +151,7 @@ bool dravik_define_is_live(const void *p)
 dravik_attr *dravik_attr_alloc() { return static_cast<dravik_attr *>(pool_of<dravik_attr>().alloc()); }
 void dravik_attr_free(dravik_attr *a)
 {
+    drop_attr_comment(a);
     a->name = nullptr; /* a free slot is no live attribute */
     pool_of<dravik_attr>().free(a);
 }
@@ -145,6 +208,9 @@ void dravik_release_records()
     pool_of<dravik_define>().release_all();
     pool_of<dravik_name_entry>().release_all();
     pool_of<dravik_value_entry>().release_all();
+    ext_pool.release_all();
+    if (store_state.attr_comments)
+        std::unordered_map<const dravik_attr *, const char *>().swap(store_state.attr_comments->of);
     tombstones = nullptr;
     attr_tombstones = nullptr;
     define_tombstones = nullptr;
@@ -157,6 +223,7 @@ void dravik_trim_pools()
     pool_of<dravik_define>().trim();
     pool_of<dravik_name_entry>().trim();
     pool_of<dravik_value_entry>().trim();
+    ext_pool.trim();
     /* iterators belong to callers and may outlive the store: not trimmed */
     dravik_hash_trim_buckets();
 }

@@ -83,20 +83,21 @@ static_assert(sizeof(dravik_value_entry) == 16);
 static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
 
 /* A live attribute always has a name text ("" at the least); a deleted one
- * (tombstone) has none. */
+ * (tombstone) has none. Few attributes have a comment: it is kept beside
+ * the record (dravik_attr_comment). */
 struct dravik_attr {
-    int32_t attr_type; /* KO4DR_SIMPLE or KO4DR_COMPLEX */
     const char *name;
-    const char *comment;
     dravik_value_entry *first_value;
     dravik_value_entry *last_value;
     dravik_attr *next;
-    int32_t name_number; /* attr_enum member, 0 when unknown */
-    int32_t is_var;
-    int32_t line_no;
-    int32_t keyed; /* 1 while this attribute holds its name in the group's index */
-    const char *file_name; /* caller's pointer, not copied */
     dravik_group *owner;
+    const char *file_name; /* caller's pointer, not copied */
+    int32_t line_no;
+    int32_t name_number; /* attr_enum member, 0 when unknown */
+    uint8_t attr_type;   /* KO4DR_SIMPLE or KO4DR_COMPLEX */
+    uint8_t is_var;
+    uint8_t keyed;       /* 1 while this attribute holds its name in the group's index */
+    uint8_t has_comment; /* 1 while a comment is kept for it */
 };
 
 /* A live define always has a name text; a deleted one (tombstone) has none. */
@@ -112,30 +113,68 @@ struct dravik_define {
     dravik_group *owner; /* null for the checker's owner-less defines */
 };
 
-/* The three tables of a group are built only once a list outgrows a short
- * linear scan (store/index.h); a null table means "scan the list". A live
- * group always has a type text; a deleted one (tombstone) has none. */
+/* What only some groups have, in a record of its own that a group gets
+ * when it first needs one: a comment, defines, the tables of its lists
+ * (built only once a list outgrows a short linear scan, store/index.h; a
+ * null table means "scan the list") and removals of names. */
+struct dravik_group_ext {
+    const char *comment;
+    dravik_define *first_define;
+    dravik_define *last_define;
+    dravik_hash_table *attr_table;
+    dravik_hash_table *define_table;
+    dravik_hash_table *child_table;
+    uint32_t name_edits; /* counts removals from the name list, for its iterators */
+};
+
+/* A live group always has a type text; a deleted one (tombstone) has
+ * none. */
 struct dravik_group {
     dravik_name_entry *first_name;
     dravik_name_entry *last_name;
     const char *type;
-    int32_t type_number; /* group_enum member, 0 when unknown */
-    uint32_t name_edits; /* counts removals from the name list, for its iterators */
-    const char *comment;
     dravik_attr *first_attr;
     dravik_attr *last_attr;
-    dravik_hash_table *attr_table;
-    dravik_define *first_define;
-    dravik_define *last_define;
-    dravik_hash_table *define_table;
     dravik_group *first_child;
     dravik_group *last_child;
-    dravik_hash_table *child_table;
     dravik_group *next;
+    dravik_group *owner;   /* null for a top-level group */
+    const char *file_name; /* caller's pointer, not copied */
+    dravik_group_ext *ext; /* null until needed */
+    int32_t type_number;   /* group_enum member, 0 when unknown */
     int32_t line_no;
-    const char *file_name;
-    dravik_group *owner; /* null for a top-level group */
 };
+
+/* The parts of a group kept in its extension, read as null (or 0) while it
+ * has none. */
+inline const char *dravik_group_comment(const dravik_group *g) { return g->ext ? g->ext->comment : nullptr; }
+inline dravik_define *dravik_group_first_define(const dravik_group *g)
+{
+    return g->ext ? g->ext->first_define : nullptr;
+}
+inline dravik_hash_table *dravik_group_attr_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->attr_table : nullptr;
+}
+inline dravik_hash_table *dravik_group_define_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->define_table : nullptr;
+}
+inline dravik_hash_table *dravik_group_child_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->child_table : nullptr;
+}
+inline uint32_t dravik_group_name_edits(const dravik_group *g) { return g->ext ? g->ext->name_edits : 0; }
+
+/* The extension of g, made (zeroed) when it has none; null when memory is
+ * exhausted. */
+dravik_group_ext *dravik_group_ext_of(dravik_group *g);
+
+/* The comment kept for an attribute (null for none). */
+const char *dravik_attr_comment(const dravik_attr *a);
+/* Keeps comment (a stored text, or null for none) for a; false, leaving
+ * the old one, when memory is exhausted. */
+bool dravik_attr_set_comment(dravik_attr *a, const char *comment);
 
 struct dravik_iterator {
     void *cursor;     /* next element to hand out, null when exhausted */

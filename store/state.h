@@ -1,7 +1,7 @@
 /* The store layer's process-wide state, gathered in one place: the counted
  * allocator's call counters, the string table's counters, the print sink,
- * the tombstones of deleted records, the quarantine of freed iterators and
- * the registry of the groups' hash tables.
+ * the tombstones of deleted records, the quarantine of freed iterators,
+ * the registry of the groups' hash tables and the attributes' comments.
  * The record pools (records.cpp, one per record type, and hash.cpp's
  * bucket pool) hold the records themselves. Everything here starts zero;
  * the store's parts reset their own members (the string table's counters
@@ -23,6 +23,7 @@ struct dravik_iterator;
 namespace dravik {
 
 struct TableRegistry; /* index.cpp */
+struct AttrComments;  /* records.cpp */
 
 /* Freed iterators wait in a ring this long before their slots go back to
  * the pool (records.cpp). */
@@ -48,6 +49,9 @@ struct StoreState {
     /* every hash table of a group (index.cpp), made on first need, so
      * that a closing store frees them without visiting its groups */
     TableRegistry *group_tables = nullptr;
+    /* the comments of attributes, kept beside their records (records.cpp),
+     * made on first need */
+    AttrComments *attr_comments = nullptr;
     /* counts every change of which group holds which key and which
      * attribute holds which name (index.cpp), and each close of the store:
      * an answer remembered from a search holds while it is unchanged */

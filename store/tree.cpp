@@ -56,7 +56,7 @@ void delete_define(dravik_define *d, dravik_hash_table *global_defines)
     dravik_group *g = d->owner;
     if (g) {
         index_release_define(d);
-        unlink(d, g->first_define, g->last_define);
+        unlink(d, g->ext->first_define, g->ext->last_define); /* a group with defines has one */
     }
     dravik_define_retire(d);
 }
@@ -66,8 +66,8 @@ void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *
 {
     while (g->first_attr)
         delete_attr(g->first_attr);
-    while (g->first_define)
-        delete_define(g->first_define, global_defines);
+    while (dravik_group_first_define(g))
+        delete_define(dravik_group_first_define(g), global_defines);
     while (g->first_child)
         delete_group(g->first_child, top_first, top_table, global_defines);
 
