@@ -560,6 +560,19 @@ static void report_fault(const Input &in)
 
 /* ---- Reading ------------------------------------------------------------ */
 
+/* The text buffer that the plain file f needs: a block, or less for a
+ * regular file smaller than that (its size and a byte more, so that the
+ * first refill reads it all and sees its end; one that grew meanwhile
+ * makes the buffer grow as a long token does). */
+static size_t plain_text_capacity(FILE *f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        (uint64_t)st.st_size >= input_block_size)
+        return input_block_size;
+    return (size_t)st.st_size + 1;
+}
+
 Refill input_attach(Input &in, FILE *f)
 {
     in.file = f;
@@ -573,7 +586,13 @@ Refill input_attach(Input &in, FILE *f)
         free_buffer(in);
         in.cap = 0;
     }
-    if (!input_reserve(in, input_block_size)) {
+    /* The kind of file shows in its first two bytes, read here; a file
+     * that cannot be read fails again, and is reported, at the first
+     * refill (the stream's error indicator stays set). */
+    unsigned char head[2];
+    size_t n = f ? std::fread(head, 1, 2, f) : 0;
+    const bool compressed = n == 2 && head[0] == 0x1f && head[1] == 0x8b;
+    if (!input_reserve(in, f && !compressed ? plain_text_capacity(f) : input_block_size)) {
         inflater_drop(in);
         in.eof = true;
         in.cur = in.end = nullptr;
@@ -585,13 +604,8 @@ Refill input_attach(Input &in, FILE *f)
         inflater_drop(in);
         return Refill::More;
     }
-    /* The kind of file shows in its first two bytes, read here; a file
-     * that cannot be read fails again, and is reported, at the first
-     * refill (the stream's error indicator stays set). */
-    unsigned char head[2];
-    size_t n = std::fread(head, 1, 2, f);
     in.bytes_read = n;
-    if (n == 2 && head[0] == 0x1f && head[1] == 0x8b) {
+    if (compressed) {
         if (!inflater_start(in, f, head)) {
             in.eof = true;
             return Refill::NoMemory;

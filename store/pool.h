@@ -1,7 +1,7 @@
 /* Fixed-size object pools: records are carved from large zeroed slabs
  * obtained through the counted allocator, and freed records are kept on a
  * free list for reuse, so creating millions of small records costs few
- * allocations. Slabs grow from 64 KiB to 4 MiB, so a small store stays
+ * allocations. Slabs grow from 4 KiB to 4 MiB, so a small store stays
  * small and a large one gets huge-page-backed slabs. */
 #ifndef DRAVIK_POOL_H
 #define DRAVIK_POOL_H
@@ -72,7 +72,7 @@ private:
 
     size_t object_size_;
     uint64_t divisibility_magic_; /* tests offset % object_size_ == 0 by one multiply */
-    static constexpr size_t kFirstSlabBytes = 64 * 1024;
+    static constexpr size_t kFirstSlabBytes = 4 * 1024;
     size_t next_slab_bytes_ = kFirstSlabBytes;
     std::vector<Slab> slabs_;            /* sorted by address */
     mutable size_t last_hit_ = SIZE_MAX; /* index of the slab of the last contains() hit */
