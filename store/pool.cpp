@@ -93,7 +93,7 @@ void FixedPool::release_all()
         dravik_free_large(s.start, s.bytes);
     slabs_.clear();
     last_hit_ = SIZE_MAX;
-    next_slab_bytes_ = kFirstSlabBytes;
+    next_slab_bytes_ = first_slab_bytes_;
     bump_ = bump_end_ = nullptr;
     free_list_ = nullptr;
     live_ = 0;

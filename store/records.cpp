@@ -16,6 +16,14 @@ namespace {
 /* One pool per record type, constant-initialised (no guard on each use). */
 template <typename T> constinit dravik::FixedPool pool(sizeof(T));
 
+/* Iterators live with their callers, and the freed ones wait in a ring
+ * before reuse: their pool starts with one slab that holds the ring and
+ * more, so that the validity test of each call finds the slab at once. */
+template <>
+constinit dravik::FixedPool pool<dravik_iterator>(sizeof(dravik_iterator),
+                                                  (dravik::kIteratorQuarantine + 256) *
+                                                      sizeof(dravik_iterator));
+
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
 /* Group extensions come from their own pool. */
