@@ -385,11 +385,16 @@ static void inflate_ahead(Inflater *z)
 }
 
 /* Starts the worker of z, when decompressing ahead is on, more than one
- * processor is there and the file can be read by offset; otherwise (also
- * when no thread or memory can be had) the scanner decompresses itself. */
-static void inflater_start_worker(Inflater &z)
+ * processor is there and the file (of compressed_bytes) can be read by
+ * offset and is larger than one block of its compressed input (z's
+ * block); otherwise
+ * (also when no thread or memory can be had) the scanner decompresses
+ * itself. A file of one block decompresses in less time than starting a
+ * thread and handing its text over takes. */
+static void inflater_start_worker(Inflater &z, uint64_t compressed_bytes)
 {
-    if (!input_inflate_ahead || z.fd < 0 || std::thread::hardware_concurrency() < 2)
+    if (!input_inflate_ahead || z.fd < 0 || std::thread::hardware_concurrency() < 2 ||
+        compressed_bytes <= z.block_cap)
         return;
     /* no smaller than a page even for tiny blocks, so that handing over
      * a chunk stays rare against the work of making it */
@@ -436,9 +441,11 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
     z->file_bytes = 2;
     struct stat st;
     off_t at = ftello(f);
+    uint64_t compressed_bytes = UINT64_MAX; /* not known but for a regular file */
     if (at >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
         z->fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
         z->offset = (uint64_t)at;
+        compressed_bytes = (uint64_t)st.st_size;
     }
     z->member_start = at >= 2 ? (uint64_t)at - 2 : 0;
 #ifdef DRAVIK_HAVE_ISAL
@@ -454,7 +461,7 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
         }
     }
 #endif
-    inflater_start_worker(*z);
+    inflater_start_worker(*z, compressed_bytes);
     return true;
 }
 
