@@ -246,8 +246,9 @@ bool same_name(const std::string &a, const char *b)
 /* Which of index_1 (1) and index_2 (2) of the vectors of output_current
  * template tmpl holds the transition value: the variable whose text names
  * a transition or slew, variable_2 winning; 0 for neither. A variable that
- * is missing or not a string is reported at the template. */
-int transition_axis(ko4drGroupIdT tmpl)
+ * is missing or not a string is reported at the template; *clean tells
+ * whether neither was. */
+int transition_axis(ko4drGroupIdT tmpl, bool *clean)
 {
     int axis = 0;
     Where at = where(tmpl);
@@ -267,6 +268,7 @@ int transition_axis(ko4drGroupIdT tmpl)
                      at.file, at.line);
     else if (std::strstr(second, "transition") || std::strstr(second, "slew"))
         axis = 2;
+    *clean = first && second;
     return axis;
 }
 
@@ -351,6 +353,9 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
     ko4drGroupIdT library = get_containing_group(output_current, "library");
     const char *last_name = nullptr; /* the name tmpl was looked up for */
     ko4drGroupIdT tmpl = kNullHandle;
+    /* The axis of tmpl, once read without a report: the check changes no
+     * template, and a template with a problem reports it for each vector. */
+    int tmpl_axis = -1;
     for_each_subgroup(output_current, [&](ko4drGroupIdT vector) {
         if (type_number(vector) != vector_type)
             return true;
@@ -376,8 +381,15 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
             tmpl = is_null(library) || !name[0]
                        ? kNullHandle
                        : find_group(library, name, "output_current_template");
+            tmpl_axis = -1;
         }
-        int axis = is_null(tmpl) ? 0 : transition_axis(tmpl);
+        int axis = tmpl_axis;
+        if (axis < 0) {
+            bool clean = true;
+            axis = is_null(tmpl) ? 0 : transition_axis(tmpl, &clean);
+            if (clean)
+                tmpl_axis = axis;
+        }
         if (axis) {
             read_transition(vector, axis, &transition);
         } else {
