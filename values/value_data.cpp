@@ -453,11 +453,9 @@ void value_data_free(dravik_value_data *data)
     if (!data)
         return;
     my_free(data->entries);
-    my_free(data->dim_sizes);
     if (data->index_values)
         for (int32_t k = 0; k < data->dim_count; k++)
             my_free(data->index_values[k]);
-    my_free(data->index_values);
     my_free(reinterpret_cast<ValueDataRecord *>(data)->problem_text);
     my_free(data);
 }
@@ -465,17 +463,14 @@ void value_data_free(dravik_value_data *data)
 bool value_data_set_axes(dravik_value_data *data, int32_t count)
 {
     assert(data->dim_count == 0 && !data->dim_sizes && !data->index_values);
+    assert(count >= 0 && count <= kMaxAxes);
     if (count == 0)
         return true;
-    data->dim_sizes = static_cast<int32_t *>(my_calloc((int32_t)sizeof(int32_t), count));
-    data->index_values = static_cast<double **>(my_calloc((int32_t)sizeof(double *), count));
-    if (!data->dim_sizes || !data->index_values) {
-        my_free(data->dim_sizes);
-        my_free(data->index_values);
-        data->dim_sizes = nullptr;
-        data->index_values = nullptr;
+    if (count > kMaxAxes)
         return false;
-    }
+    auto *record = reinterpret_cast<ValueDataRecord *>(data);
+    data->dim_sizes = record->axis_sizes; /* zero, as the record came */
+    data->index_values = record->axis_values;
     data->dim_count = count;
     return true;
 }
@@ -531,10 +526,11 @@ namespace {
  * cannot be had). */
 void value_data_single_entry(dravik_value_data *data)
 {
-    for (int32_t k = 0; k < data->dim_count; k++)
+    for (int32_t k = 0; k < data->dim_count; k++) {
         my_free(data->index_values[k]);
-    my_free(data->index_values);
-    my_free(data->dim_sizes);
+        data->index_values[k] = nullptr;
+        data->dim_sizes[k] = 0;
+    }
     data->index_values = nullptr;
     data->dim_sizes = nullptr;
     data->dim_count = 0;

@@ -67,6 +67,10 @@ struct ValueDataRecord {
     dravik_value_data data;
     dravik_table_status status;
     char *problem_text; /* the counted allocator's copy of status.text, or null */
+    /* What data's dim_sizes and index_values point to (a table has at
+     * most kMaxAxes axes), so that they cost no allocation of their own. */
+    int32_t axis_sizes[kMaxAxes];
+    double *axis_values[kMaxAxes];
 };
 
 /* A new record with every field zero (clean, 0 numbers, 0 expected), or
@@ -87,8 +91,9 @@ void value_data_problem(dravik_value_data *data, dravik_table_problem problem, i
 void value_data_free(dravik_value_data *data);
 
 /* Gives an axis-less record count axes of size 0 without arrays
- * (dim_sizes and index_values zeroed). Returns false, leaving the record
- * without axes, when the allocation fails. count 0 allocates nothing. */
+ * (dim_sizes and index_values zeroed; both are the record's own storage).
+ * Returns false, leaving the record without axes, for more than kMaxAxes
+ * axes. count 0 leaves both null. */
 bool value_data_set_axes(dravik_value_data *data, int32_t count);
 
 /* Makes an axis-less record scalar: one axis of size 1 whose breakpoint
