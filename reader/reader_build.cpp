@@ -621,7 +621,8 @@ bool group_begin(Head *h)
     }
     b.stack[b.depth++] = g;
     g->line_no = h->line;
-    g->file_name = h->file_name;
+    if (!dravik_file_number(h->file_name, &g->file))
+        return no_memory();
     const char *type = h->name;
     ValueNode *n = h->args;
     h->args = h->last_arg = nullptr;
@@ -654,7 +655,10 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
     b.last_attr = a;
     give_pending_comment(a);
     a->line_no = lexer_token_line();
-    a->file_name = lexer.file_name;
+    if (!dravik_file_number(lexer.file_name, &a->file)) {
+        free_nodes(value);
+        return no_memory();
+    }
     if (value->kind() == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
     append_values(a, value, value);   /* the node is the attribute's value */
@@ -675,7 +679,10 @@ bool complex_attr(Head *h)
     b.last_attr = a;
     give_pending_comment(a);
     a->line_no = h->line;
-    a->file_name = h->file_name;
+    if (!dravik_file_number(h->file_name, &a->file)) {
+        head_free(h);
+        return no_memory();
+    }
     if (h->args) /* the argument nodes are the attribute's values */
         append_values(a, h->args, h->last_arg);
     h->args = h->last_arg = nullptr;
@@ -706,7 +713,8 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
     dravik_define *d = define_of(h);
     if (d) {
         d->line_no = lexer_token_line();
-        d->file_name = lexer.file_name;
+        if (!dravik_file_number(lexer.file_name, &d->file))
+            return no_memory();
     }
     const char *comment = nullptr;
     take_pending_comment(d ? &comment : nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "index.h"
 #include "pool.h"
@@ -43,6 +44,14 @@ struct AttrComments {
     std::unordered_map<const dravik_attr *, const char *> of;
 };
 
+/* The file names that records keep by number: number n is names[n - 1]. */
+struct FileNames {
+    std::vector<const char *> names;
+    std::unordered_map<const char *, uint32_t> numbers;
+    const char *last = nullptr; /* the name numbered last, and its number */
+    uint32_t last_number = 0;
+};
+
 } // namespace dravik
 
 namespace {
@@ -58,6 +67,44 @@ void drop_attr_comment(dravik_attr *a)
 }
 
 } // namespace
+
+bool dravik_file_number(const char *file_name, uint32_t *number)
+{
+    if (!file_name) {
+        *number = 0;
+        return true;
+    }
+    dravik::FileNames *f = store_state.file_names;
+    if (f && f->last == file_name) { /* records read from one file come in runs */
+        *number = f->last_number;
+        return true;
+    }
+    try {
+        if (!f)
+            f = store_state.file_names = new dravik::FileNames;
+        auto [at, added] = f->numbers.try_emplace(file_name, (uint32_t)f->names.size() + 1);
+        if (added) {
+            try {
+                f->names.push_back(file_name);
+            } catch (const std::bad_alloc &) {
+                f->numbers.erase(at);
+                throw;
+            }
+        }
+        f->last = file_name;
+        f->last_number = at->second;
+        *number = at->second;
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+const char *dravik_file_name(uint32_t number)
+{
+    const dravik::FileNames *f = store_state.file_names;
+    return number && f && number <= f->names.size() ? f->names[number - 1] : nullptr;
+}
 
 dravik_group_ext *dravik_group_ext_of(dravik_group *g)
 {
@@ -219,6 +266,8 @@ void dravik_release_records()
     ext_pool.release_all();
     if (store_state.attr_comments)
         std::unordered_map<const dravik_attr *, const char *>().swap(store_state.attr_comments->of);
+    if (store_state.file_names) /* no record keeps a number any more */
+        *store_state.file_names = dravik::FileNames();
     tombstones = nullptr;
     attr_tombstones = nullptr;
     define_tombstones = nullptr;

@@ -80,6 +80,17 @@ struct dravik_value_entry {
     void set_kind(int32_t kind) { next.set_kind(kind); }
 };
 static_assert(sizeof(dravik_value_entry) == 16);
+
+/* Groups, attributes and defines keep the file name they were read from
+ * (the caller's pointer, never copied) as a number: the file names of a
+ * store are few, and a number takes half a pointer's room. 0 stands for
+ * no file name. */
+
+/* Stores the number of file_name (0 for null) in *number; false, leaving
+ * *number as it was, when memory for the table of names is exhausted. */
+bool dravik_file_number(const char *file_name, uint32_t *number);
+/* The file name of a number that dravik_file_number gave (null for 0). */
+const char *dravik_file_name(uint32_t number);
 static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
 
 /* A live attribute always has a name text ("" at the least); a deleted one
@@ -91,8 +102,8 @@ struct dravik_attr {
     dravik_value_entry *last_value;
     dravik_attr *next;
     dravik_group *owner;
-    const char *file_name; /* caller's pointer, not copied */
     int32_t line_no;
+    uint32_t file;       /* the file name's number (dravik_file_number) */
     int32_t name_number; /* attr_enum member, 0 when unknown */
     uint8_t attr_type;   /* KO4DR_SIMPLE or KO4DR_COMPLEX */
     uint8_t is_var;
@@ -109,7 +120,7 @@ struct dravik_define {
     const char *comment;
     dravik_define *next;
     int32_t line_no;
-    const char *file_name;
+    uint32_t file;       /* the file name's number (dravik_file_number) */
     dravik_group *owner; /* null for the checker's owner-less defines */
 };
 
@@ -139,10 +150,10 @@ struct dravik_group {
     dravik_group *last_child;
     dravik_group *next;
     dravik_group *owner;   /* null for a top-level group */
-    const char *file_name; /* caller's pointer, not copied */
     dravik_group_ext *ext; /* null until needed */
     int32_t type_number;   /* group_enum member, 0 when unknown */
     int32_t line_no;
+    uint32_t file;         /* the file name's number (dravik_file_number) */
 };
 
 /* The parts of a group kept in its extension, read as null (or 0) while it
