@@ -88,7 +88,7 @@ dravik_group *new_group(const char *type, int32_t number, const char *key)
     }
     entry->key = key;
     entry->name_offset = key_name_offset(type);
-    g->first_name = g->last_name = entry;
+    g->first_name = entry;
     g->type = type;
     g->type_number = number;
     return g;
@@ -112,14 +112,21 @@ void link_group(dravik_group *owner, dravik_group *g)
     owner->last_child = g;
 }
 
-/* Appends entry to g's names. */
-void append_name(dravik_group *g, dravik_name_entry *entry)
+/* Appends entry to g's names; false, changing nothing, when memory for
+ * the end of a longer list is exhausted. */
+bool append_name(dravik_group *g, dravik_name_entry *entry)
 {
-    if (g->last_name)
-        g->last_name->next = entry;
-    else
+    if (!g->first_name) {
         g->first_name = entry;
-    g->last_name = entry;
+        return true;
+    }
+    dravik_name_entry *last = dravik_group_last_name(g);
+    dravik_group_ext *ext = dravik_group_ext_of(g);
+    if (!ext)
+        return false;
+    last->next = entry;
+    ext->last_name = entry;
+    return true;
 }
 
 /* Attaches key to g: fills the unnamed placeholder, or appends a new
@@ -137,7 +144,10 @@ dravik_name_entry *attach_name(dravik_group *g, const char *key)
         return nullptr;
     entry->key = key;
     entry->name_offset = key_name_offset(g->type);
-    append_name(g, entry);
+    if (!append_name(g, entry)) {
+        dravik_name_free(entry);
+        return nullptr;
+    }
     return entry;
 }
 
@@ -161,8 +171,8 @@ bool remove_name(dravik_group *g, const char *key)
         prev->next = e->next;
     else
         g->first_name = e->next;
-    if (g->last_name == e)
-        g->last_name = prev;
+    if (ext->last_name == e)
+        ext->last_name = prev;
     index_release_name(g, e, session.top_table);
     dravik_name_free(e);
     ext->name_edits++;

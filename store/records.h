@@ -127,8 +127,10 @@ struct dravik_define {
 /* What only some groups have, in a record of its own that a group gets
  * when it first needs one: a comment, defines, the tables of its lists
  * (built only once a list outgrows a short linear scan, store/index.h; a
- * null table means "scan the list") and removals of names. */
+ * null table means "scan the list"), the end of a list of two names or
+ * more, and removals of names. */
 struct dravik_group_ext {
+    dravik_name_entry *last_name; /* the last name entry once there were two; null before */
     const char *comment;
     dravik_define *first_define;
     dravik_define *last_define;
@@ -141,8 +143,7 @@ struct dravik_group_ext {
 /* A live group always has a type text; a deleted one (tombstone) has
  * none. */
 struct dravik_group {
-    dravik_name_entry *first_name;
-    dravik_name_entry *last_name;
+    dravik_name_entry *first_name; /* the last one is dravik_group_last_name */
     const char *type;
     dravik_attr *first_attr;
     dravik_attr *last_attr;
@@ -176,6 +177,12 @@ inline dravik_hash_table *dravik_group_child_table(const dravik_group *g)
     return g->ext ? g->ext->child_table : nullptr;
 }
 inline uint32_t dravik_group_name_edits(const dravik_group *g) { return g->ext ? g->ext->name_edits : 0; }
+/* The last name entry of g (null without one): the one its extension
+ * keeps, else its first. */
+inline dravik_name_entry *dravik_group_last_name(const dravik_group *g)
+{
+    return g->ext && g->ext->last_name ? g->ext->last_name : g->first_name;
+}
 
 /* The extension of g, made (zeroed) when it has none; null when memory is
  * exhausted. */

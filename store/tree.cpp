@@ -78,7 +78,7 @@ void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *
         dravik_name_free(n);
         n = next;
     }
-    g->first_name = g->last_name = nullptr;
+    g->first_name = nullptr;
 
     if (g->owner) {
         unlink(g, g->owner->first_child, g->owner->last_child);
