@@ -337,7 +337,7 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
 SyntaxDecision *decision_slot(std::vector<SyntaxDecision> &memo, const void *table,
                               const char *type, const char *name)
 {
-    constexpr size_t kSlots = 1024;
+    constexpr size_t kSlots = 128;
     if (memo.empty()) {
         try {
             memo.resize(kSlots);
