@@ -99,7 +99,7 @@ void read_vector_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
     case KO4DR_FLOAT32:
     case KO4DR_INT32: {
         double value = v.type == KO4DR_INT32 ? (double)v.i : v.d;
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+        double *axis = value_data_numbers(data, 1);
         if (axis) {
             axis[0] = value;
             data->index_values[k] = axis;
@@ -180,7 +180,7 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
     Place at(values);
     DigitSkip skip;
     int64_t read = value_data_walk_entries(
-        values, &data->entries, &capacity, false,
+        values, data, &capacity, false,
         [&](ValuesProblem problem, int32_t) {
             plain = false;
             switch (problem) {

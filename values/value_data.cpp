@@ -228,7 +228,7 @@ void read_axis_text(dravik_value_data *data, int32_t k, const char *text)
         if (memo->numbers.empty())
             return;
         int32_t count = (int32_t)memo->numbers.size();
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
+        double *axis = value_data_numbers(data, count);
         if (!axis)
             return;
         std::memcpy(axis, memo->numbers.data(), sizeof(double) * (size_t)count);
@@ -275,7 +275,7 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
         }
         break;
     case KO4DR_FLOAT32: {
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+        double *axis = value_data_numbers(data, 1);
         if (!axis)
             break;
         axis[0] = v.d;
@@ -313,7 +313,7 @@ void read_entries(dravik_value_data *data, int64_t capacity, int64_t expected,
     }
     RowLengths rows(data);
     int64_t read = value_data_walk_entries(
-        values, &data->entries, &capacity, true,
+        values, data, &capacity, true,
         [&](ValuesProblem problem, int32_t row) {
             switch (problem) {
             case ValuesProblem::kNoValues:
@@ -452,10 +452,10 @@ void value_data_free(dravik_value_data *data)
 {
     if (!data)
         return;
-    my_free(data->entries);
+    value_data_release(data, data->entries);
     if (data->index_values)
         for (int32_t k = 0; k < data->dim_count; k++)
-            my_free(data->index_values[k]);
+            value_data_release(data, data->index_values[k]);
     my_free(reinterpret_cast<ValueDataRecord *>(data)->problem_text);
     my_free(data);
 }
@@ -479,7 +479,7 @@ bool value_data_set_scalar(dravik_value_data *data)
 {
     if (!value_data_set_axes(data, 1))
         return false;
-    double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    double *axis = value_data_numbers(data, 1);
     if (!axis)
         return true; /* one axis, left empty */
     data->index_values[0] = axis;
@@ -487,18 +487,41 @@ bool value_data_set_scalar(dravik_value_data *data)
     return true;
 }
 
-void value_data_grow(double **entries, int64_t *capacity)
+void value_data_grow(dravik_value_data *data, int64_t *capacity)
 {
     int64_t wanted = *capacity * 2;
     if (wanted > kMaxEntries)
         return;
-    double *larger = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)wanted));
+    double *larger = value_data_numbers(data, wanted);
     if (!larger)
         return;
-    std::memcpy(larger, *entries, sizeof(double) * (size_t)*capacity);
-    my_free(*entries);
-    *entries = larger;
+    std::memcpy(larger, data->entries, sizeof(double) * (size_t)*capacity);
+    value_data_release(data, data->entries);
+    data->entries = larger;
     *capacity = wanted;
+}
+
+double *value_data_numbers(dravik_value_data *data, int64_t count)
+{
+    auto *record = reinterpret_cast<ValueDataRecord *>(data);
+    if (count > 0 && count <= kInlineNumbers - record->inline_used) {
+        double *room = record->inline_numbers + record->inline_used; /* zero, as the record came */
+        record->inline_used += (int32_t)count;
+        return room;
+    }
+    if (count > kMaxEntries)
+        return nullptr;
+    return static_cast<double *>(
+        my_calloc((int32_t)sizeof(double), (int32_t)std::max<int64_t>(count, 1)));
+}
+
+void value_data_release(dravik_value_data *data, double *numbers)
+{
+    const auto *record = reinterpret_cast<const ValueDataRecord *>(data);
+    const auto at = reinterpret_cast<uintptr_t>(numbers);
+    const auto inside = reinterpret_cast<uintptr_t>(record->inline_numbers);
+    if (at < inside || at >= inside + sizeof record->inline_numbers)
+        my_free(numbers);
 }
 
 int64_t values_text_bytes(ko4drAttrIdT values)
@@ -527,15 +550,15 @@ namespace {
 void value_data_single_entry(dravik_value_data *data)
 {
     for (int32_t k = 0; k < data->dim_count; k++) {
-        my_free(data->index_values[k]);
+        value_data_release(data, data->index_values[k]);
         data->index_values[k] = nullptr;
         data->dim_sizes[k] = 0;
     }
     data->index_values = nullptr;
     data->dim_sizes = nullptr;
     data->dim_count = 0;
-    my_free(data->entries);
-    data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    value_data_release(data, data->entries);
+    data->entries = value_data_numbers(data, 1);
 }
 
 } // namespace
@@ -561,7 +584,7 @@ EntriesPlan value_data_alloc_entries(dravik_value_data *data, int64_t limit)
         return plan;
     }
     if (product > 0 && product <= kMaxEntries && product <= limit) {
-        data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)product));
+        data->entries = value_data_numbers(data, product);
         if (data->entries) {
             plan.held = true;
             return plan;

@@ -501,6 +501,57 @@ TEST_F(ValueDataTest, EntriesTheFileDoesNotHoldAreNotMade)
     }
 }
 
+// A record holds small tables in storage of its own and takes more for
+// larger ones, also while it reads numbers beyond the ones its axes give:
+// the axes and every number come out the same whatever their size.
+TEST_F(ValueDataTest, LargeTablesAndSurplusNumbersComeOutWhole)
+{
+    auto numbers = [](int from, int count) {
+        std::vector<double> v;
+        for (int i = 0; i < count; i++)
+            v.push_back(from + i);
+        return v;
+    };
+    auto list = [](const std::vector<double> &v) {
+        std::string text = "\"";
+        for (size_t i = 0; i < v.size(); i++)
+            text += (i ? ", " : "") + std::to_string((int)v[i]);
+        return text + "\"";
+    };
+    const struct {
+        int points_1, points_2, values;
+    } cases[] = {
+        {2, 3, 6},    // all inside the record
+        {2, 3, 100},  // surplus numbers outgrow it
+        {12, 9, 108}, // entries beyond it
+        {12, 9, 300}, // and a surplus beyond those
+        {40, 40, 1600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.points_1) + "x" + std::to_string(c.points_2) + ", " +
+                     std::to_string(c.values));
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        const std::vector<double> a1 = numbers(1, c.points_1), a2 = numbers(100, c.points_2),
+                                  values = numbers(1000, c.values);
+        ASSERT_EQ(read("library (x) {\n  cell (c) {\n    cell_rise (scalar_not) {\n      index_1 (" +
+                       list(a1) + ");\n      index_2 (" + list(a2) + ");\n      values (" +
+                       list(values) + ");\n    }\n  }\n}\n"),
+                  KO4DR_NO_ERROR);
+        Data d = extract("cell(c)/cell_rise");
+        ASSERT_NE(d, nullptr);
+        const size_t expected = (size_t)c.points_1 * (size_t)c.points_2;
+        EXPECT_EQ(contents(d.get()),
+                  (Record{{a1, a2}, std::vector<double>(values.begin(), values.begin() + expected)}));
+        dravik_table_status status;
+        dravik_get_values_status(d.get(), &status);
+        EXPECT_EQ(status.numbers, c.values);
+        EXPECT_EQ(status.kept, c.values); /* the surplus is kept too */
+        for (int i = 0; i < c.values; i++)
+            EXPECT_EQ(d->entries[i], values[(size_t)i]) << i;
+    }
+}
+
 // The listings in one call: every table group below a group in walk order,
 // the template a table takes its axes from, a group's children.
 TEST_F(ValueDataTest, TablesTemplatesAndChildrenInOneCall)
