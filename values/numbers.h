@@ -10,11 +10,21 @@
 
 namespace dravik {
 
-/* The characters that separate the numbers of a list. */
-inline bool is_number_separator(char c)
-{
-    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\\';
-}
+/* The characters that separate the numbers of a list, as a table: the
+ * list reader tests every character between two numbers. */
+struct NumberSeparators {
+    bool of[256] = {};
+    constexpr NumberSeparators()
+    {
+        for (const char *c = ", \t\n\r\\"; *c; c++)
+            of[(unsigned char)*c] = true;
+    }
+};
+inline constexpr NumberSeparators kNumberSeparators;
+
+/* Whether c separates the numbers of a list: a comma, blank, tab, line
+ * feed, carriage return or backslash. */
+inline bool is_number_separator(char c) { return kNumberSeparators.of[(unsigned char)c]; }
 
 /* Converts the number at p as the C library's text-to-double conversion
  * does (leading white space, optional sign, decimal fraction and exponent,
