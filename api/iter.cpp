@@ -215,7 +215,8 @@ extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT
 {
     return list_group(
         group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return dravik_group_first_define(g); },
-        trace::call_label(trace::Call::GroupGetDefines), trace::Call::GroupGetDefines, error_slot(err));
+        trace::call_label(trace::Call::GroupGetDefines), trace::Call::GroupGetDefines,
+        error_slot(err));
 }
 
 /* The values of a complex attribute in the order added. Refusals as

@@ -239,10 +239,7 @@ bool reread(const char *path, Rereads *r)
 
 /* The repeats for a file of bytes: small files more often, since their
  * steps take well under a millisecond. */
-int repeats_for(off_t bytes, int repeats)
-{
-    return bytes < 1000000 ? 10 * repeats : repeats;
-}
+int repeats_for(off_t bytes, int repeats) { return bytes < 1000000 ? 10 * repeats : repeats; }
 
 /* The least time of repeats reads of path, each in a child process with a
  * fresh store; -1 when a read fails. */

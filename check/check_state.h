@@ -58,10 +58,10 @@ struct ReferenceEntry {
  * tables and accepted entries stay as they are for a whole check, so a
  * decision holds for the check; the memory is emptied at its start. */
 struct SyntaxDecision {
-    const void *table;       /* the record of the group, or null */
-    const char *type;        /* the group's type text */
-    const char *name;        /* the attribute name or sub-group type */
-    const void *found;       /* the record found */
+    const void *table; /* the record of the group, or null */
+    const char *type;  /* the group's type text */
+    const char *name;  /* the attribute name or sub-group type */
+    const void *found; /* the record found */
     int32_t required;
 };
 

@@ -365,8 +365,8 @@ SyntaxDecision attr_decision(const dravsynt_group_info *record, const char *type
     const auto *x = accepted.record ? accepted.record
                     : record        ? table_entry<dravsynt_attribute_info>(record->attr_hash, name)
                                     : nullptr;
-    SyntaxDecision d{record, type_text, name,
-                     x ? accepted_enum(type.c_str(), name, x) : nullptr, accepted.required};
+    SyntaxDecision d{record, type_text, name, x ? accepted_enum(type.c_str(), name, x) : nullptr,
+                     accepted.required};
     if (slot)
         *slot = d;
     return d;

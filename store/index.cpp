@@ -92,9 +92,10 @@ bool claim(T *e, dravik_group *g, dravik_hash_table *dravik_group_ext::*table_of
     }
     e->keyed = 1;
     store_state.key_edits++;
+    const auto name_of = [](T *x) { return x->name; };
     if (seen > kScanLimit)
         if (dravik_group_ext *ext = dravik_group_ext_of(g))
-            ext->*table_of = build_table(first, [](T *x) { return x->name; }, kind);
+            ext->*table_of = build_table(first, name_of, kind);
     return true;
 }
 
@@ -133,10 +134,7 @@ bool index_claim_attr(dravik_attr *a)
     return claim(a, g, &dravik_group_ext::attr_table, g->first_attr, KO4DR_ATTR);
 }
 
-void index_release_attr(dravik_attr *a)
-{
-    release(a, dravik_group_attr_table(a->owner));
-}
+void index_release_attr(dravik_attr *a) { release(a, dravik_group_attr_table(a->owner)); }
 
 dravik_define *index_find_define(const dravik_group *g, const char *name)
 {
@@ -149,10 +147,7 @@ bool index_claim_define(dravik_define *d)
     return claim(d, g, &dravik_group_ext::define_table, dravik_group_first_define(g), KO4DR_DEFINE);
 }
 
-void index_release_define(dravik_define *d)
-{
-    release(d, dravik_group_define_table(d->owner));
-}
+void index_release_define(dravik_define *d) { release(d, dravik_group_define_table(d->owner)); }
 
 /* ---- Child groups, keyed by each of their names ----------------------- */
 

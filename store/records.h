@@ -80,6 +80,7 @@ struct dravik_value_entry {
     void set_kind(int32_t kind) { next.set_kind(kind); }
 };
 static_assert(sizeof(dravik_value_entry) == 16);
+static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
 
 /* Groups, attributes and defines keep the file name they were read from
  * (the caller's pointer, never copied) as a number: the file names of a
@@ -91,7 +92,6 @@ static_assert(sizeof(dravik_value_entry) == 16);
 bool dravik_file_number(const char *file_name, uint32_t *number);
 /* The file name of a number that dravik_file_number gave (null for 0). */
 const char *dravik_file_name(uint32_t number);
-static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
 
 /* A live attribute always has a name text ("" at the least); a deleted one
  * (tombstone) has none. Few attributes have a comment: it is kept beside
@@ -154,12 +154,15 @@ struct dravik_group {
     dravik_group_ext *ext; /* null until needed */
     int32_t type_number;   /* group_enum member, 0 when unknown */
     int32_t line_no;
-    uint32_t file;         /* the file name's number (dravik_file_number) */
+    uint32_t file; /* the file name's number (dravik_file_number) */
 };
 
 /* The parts of a group kept in its extension, read as null (or 0) while it
  * has none. */
-inline const char *dravik_group_comment(const dravik_group *g) { return g->ext ? g->ext->comment : nullptr; }
+inline const char *dravik_group_comment(const dravik_group *g)
+{
+    return g->ext ? g->ext->comment : nullptr;
+}
 inline dravik_define *dravik_group_first_define(const dravik_group *g)
 {
     return g->ext ? g->ext->first_define : nullptr;
@@ -176,7 +179,10 @@ inline dravik_hash_table *dravik_group_child_table(const dravik_group *g)
 {
     return g->ext ? g->ext->child_table : nullptr;
 }
-inline uint32_t dravik_group_name_edits(const dravik_group *g) { return g->ext ? g->ext->name_edits : 0; }
+inline uint32_t dravik_group_name_edits(const dravik_group *g)
+{
+    return g->ext ? g->ext->name_edits : 0;
+}
 /* The last name entry of g (null without one): the one its extension
  * keeps, else its first. */
 inline dravik_name_entry *dravik_group_last_name(const dravik_group *g)

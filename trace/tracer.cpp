@@ -50,10 +50,7 @@ struct Ring {
 /* Every bit of an address, for a name: two records alive at once have
  * different addresses, so they get different names (the low 32 bits
  * alone would coincide for records a multiple of 4 GiB apart). */
-unsigned long long address_bits(const void *p)
-{
-    return (unsigned long long)(uintptr_t)p;
-}
+unsigned long long address_bits(const void *p) { return (unsigned long long)(uintptr_t)p; }
 
 const char *kind_spelling(intptr_t kind)
 {

@@ -647,8 +647,7 @@ int64_t count_values_numbers(ko4drAttrIdT values)
  * line on standard error saying so). */
 void fill_entries(dravik_value_data *data, ko4drAttrIdT values)
 {
-    EntriesPlan plan =
-        value_data_alloc_entries(data, value_data_entry_limit(data, values));
+    EntriesPlan plan = value_data_alloc_entries(data, value_data_entry_limit(data, values));
     if (plan.held) {
         read_entries(data, plan.wanted, plan.wanted, values);
         return;
@@ -680,8 +679,8 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
         value_data_set_scalar(data);
     } else {
         ko4drErrorT err;
-        const Template found = find_template_attrs(
-            library ? *library : containing_library(group), type_number(group), name);
+        const Template found = find_template_attrs(library ? *library : containing_library(group),
+                                                   type_number(group), name);
         const ko4drGroupIdT tmpl = found.group;
         if (is_null(tmpl)) {
             const char *type = ko4drGroupGetGroupType(group, &err);

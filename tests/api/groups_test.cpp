@@ -358,7 +358,7 @@ TEST_F(Groups, NamesAddedAfterDeletionsGoLast)
         std::vector<Step> steps;
         Strings names;
     } cases[] = {
-        {{{false, "B"}, {true, "D"}}, {"A", "D"}},                     // down to one, then one more
+        {{{false, "B"}, {true, "D"}}, {"A", "D"}}, // down to one, then one more
         {{{false, "A"}, {false, "B"}, {true, "D"}, {true, "E"}}, {"D", "E"}}, // none left
         {{{false, "B"}, {false, "A"}, {true, "D"}}, {"D"}},
         {{{true, "C"}, {false, "C"}, {true, "D"}}, {"A", "B", "D"}}, // the last of three

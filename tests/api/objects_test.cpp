@@ -292,8 +292,8 @@ TEST_F(Objects, SourcePositions)
     std::vector<ko4drObjectIdT> objects;
     for (size_t i = 0; i < names.size(); i++) {
         names[i] = "file" + std::to_string(i % 100) + ".lib"; // equal texts, other addresses
-        objects.push_back(ko4drGroupCreateAttr(g, ("x" + std::to_string(i)).c_str(), KO4DR_SIMPLE,
-                                               &err));
+        objects.push_back(
+            ko4drGroupCreateAttr(g, ("x" + std::to_string(i)).c_str(), KO4DR_SIMPLE, &err));
         ko4drObjectSetFileName(objects[i], file, &err);
         ko4drObjectSetFileName(objects[i], names[i].c_str(), &err);
     }

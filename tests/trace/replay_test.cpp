@@ -417,12 +417,13 @@ bool line_matches(const std::string &line, std::string_view format)
     size_t pos = pieces.front().size();
     for (size_t i = 1; i < pieces.size(); i++) {
         const std::string_view piece = pieces[i];
-        size_t found = i + 1 == pieces.size()
-                           ? (line.size() >= pos + 1 + piece.size() &&
-                                      line.compare(line.size() - piece.size(), piece.size(), piece) == 0
-                                  ? line.size() - piece.size()
-                                  : std::string::npos)
-                           : line.find(piece, pos + 1);
+        /* each %s takes one character at least; the last piece ends the line */
+        size_t found = std::string::npos;
+        if (i + 1 < pieces.size())
+            found = line.find(piece, pos + 1);
+        else if (line.size() >= pos + 1 + piece.size() &&
+                 line.compare(line.size() - piece.size(), piece.size(), piece) == 0)
+            found = line.size() - piece.size();
         if (found == std::string::npos)
             return false;
         pos = found + piece.size();
@@ -473,8 +474,8 @@ TEST(Replay, LineMatchingTakesEachConversionForOneSpelling)
         {"OID_KO4DR_GROUP_1 = ko4drPIFindGroupByName(\"a\", \"b\", &err);",
          "%s = ko4drPIFindGroupByName(%s, %s, &err);", true},
         // the other line of a find is not its line, nor the reverse
-        {"ko4drPIFindGroupByName(\"a\", \"b\", &err);", "%s = ko4drPIFindGroupByName(%s, %s, &err);",
-         false},
+        {"ko4drPIFindGroupByName(\"a\", \"b\", &err);",
+         "%s = ko4drPIFindGroupByName(%s, %s, &err);", false},
         {"OID_KO4DR_GROUP_1 = ko4drPIFindGroupByName(\"a\", \"b\", &err);",
          "ko4drPIFindGroupByName(%s, %s, &err);", false},
         {"ko4drGroupAddName(,\"a\",&err);", "ko4drGroupAddName(%s,%s,&err);", false},
@@ -516,19 +517,25 @@ void every_call(const std::string &file, const std::string &accept_file)
     ko4drGroupMoveBefore(buf, cell, &err);
     ko4drGroupMoveAfter(buf, cell, &err);
 
-    ko4drExprT *e1 = ko4drCreateBinaryOpExpr(ko4drCreateStringValExpr("VDD", &err),
-                                             KO4DR_EXPR_OP_MUL, ko4drCreateDoubleValExpr(0.5, &err),
-                                             &err);
+    ko4drExprT *e1 =
+        ko4drCreateBinaryOpExpr(ko4drCreateStringValExpr("VDD", &err), KO4DR_EXPR_OP_MUL,
+                                ko4drCreateDoubleValExpr(0.5, &err), &err);
     ko4drExprT *e2 = ko4drCreateIntValExpr(4, &err);
     const struct {
         const char *name;
         int kind; /* 0 int, 1 float, 2 string, 3 boolean, 4 expression */
-    } simples[] = {{"revision", 0}, {"nom_voltage", 1}, {"comment", 2}, {"in_place_swap_mode", 3},
+    } simples[] = {{"revision", 0},
+                   {"nom_voltage", 1},
+                   {"comment", 2},
+                   {"in_place_swap_mode", 3},
                    {"vdd_level", 4}};
     for (const auto &sa : simples) {
         ko4drAttrIdT a = ko4drGroupCreateAttr(lib, sa.name, KO4DR_SIMPLE, &err);
         switch (sa.kind) {
-        case 0: ko4drSimpleAttrSetInt32Value(a, 7, &err); ko4drSimpleAttrGetInt32Value(a, &err); break;
+        case 0:
+            ko4drSimpleAttrSetInt32Value(a, 7, &err);
+            ko4drSimpleAttrGetInt32Value(a, &err);
+            break;
         case 1:
             ko4drSimpleAttrSetFloat64Value(a, 1.1, &err);
             ko4drSimpleAttrGetFloat64Value(a, &err);
@@ -604,7 +611,7 @@ void every_call(const std::string &file, const std::string &accept_file)
     }
     ko4drIterQuit(defines, &err);
 
-    ko4drObjectGetOwner(cell, &err); // the library
+    ko4drObjectGetOwner(cell, &err);                   // the library
     ko4drObjectGetOwner(ko4drPIGetNullId(&err), &err); // no kind: the other line
     ko4drObjectGetObjectType(cell, &err);
     ko4drObjectIsNull(cell, &err);

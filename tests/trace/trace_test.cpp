@@ -88,7 +88,8 @@ TEST(TraceSpelling, HandleNames)
         const uintptr_t low = 0xab, high = (uintptr_t)0x7f00 << 32 | 0xab;
         EXPECT_STREQ(trace::oid(handle(1, high)), "OID_KO4DR_GROUP_7f00000000ab");
         EXPECT_STRNE(trace::oid(handle(1, high)), trace::oid(handle(1, low)));
-        EXPECT_STRNE(trace::oid(handle(2, high + ((uintptr_t)1 << 32))), trace::oid(handle(2, high)));
+        EXPECT_STRNE(trace::oid(handle(2, high + ((uintptr_t)1 << 32))),
+                     trace::oid(handle(2, high)));
     }
 
     // Ten names stay valid at once, so one line may hold several.
@@ -462,13 +463,17 @@ TEST_F(Trace, RefusedCallsAreRecordedOrNotByTheirForm)
     EXPECT_EQ(p.find("ko4drIterNextAttr"), std::string::npos);
     const std::string cell_name = hex_name("OID_KO4DR_GROUP_%llx", cell.v2);
     const std::string groups_name = hex_name("ITER_GROUP_%llx", groups);
-    const std::string recorded =
-        "\n\tko4drGroupAddName(" + cell_name + ",\"\",&err);\n\n"
-        "\n\tko4drObjectDelete(nulloid,&err);\n\n"
-        "\n\tko4drGroupMoveAfter(" + cell_name + "," +
-        hex_name("OID_KO4DR_GROUP_%llx", other.v2) + ",&err);\n\n"
-        "\n\tko4drIterNextName(" + groups_name + ",&err);\n\n"
-        "\n\tko4drIterQuit(" + groups_name + ",&err);\n\n";
+    const std::string recorded = "\n\tko4drGroupAddName(" + cell_name +
+                                 ",\"\",&err);\n\n"
+                                 "\n\tko4drObjectDelete(nulloid,&err);\n\n"
+                                 "\n\tko4drGroupMoveAfter(" +
+                                 cell_name + "," + hex_name("OID_KO4DR_GROUP_%llx", other.v2) +
+                                 ",&err);\n\n"
+                                 "\n\tko4drIterNextName(" +
+                                 groups_name +
+                                 ",&err);\n\n"
+                                 "\n\tko4drIterQuit(" +
+                                 groups_name + ",&err);\n\n";
     // Right after the head: the refused calls above wrote nothing.
     EXPECT_NE(p.find(kHead + recorded), std::string::npos) << p;
 }

@@ -390,7 +390,8 @@ TEST_F(ValueDataTest, EachEditOfTemplatesShowsInTheNextExtraction)
          },
          {{{3, 4}, {9}}, {5, 6}}},
         {"that index_2 deleted", [&] { ko4drObjectDelete(index_2, &err); }, {{{3, 4}}, {5, 6}}},
-        {"the lookup-table template deleted", [&] { ko4drObjectDelete(lu, &err); },
+        {"the lookup-table template deleted",
+         [&] { ko4drObjectDelete(lu, &err); },
          {{{1, 2}}, {5, 6}}},
         {"the poly template's name deleted",
          [&] { ko4drGroupDeleteName(group("poly_template(t)"), "t", &err); },
@@ -534,15 +535,17 @@ TEST_F(ValueDataTest, LargeTablesAndSurplusNumbersComeOutWhole)
         ko4drPIInit(&err);
         const std::vector<double> a1 = numbers(1, c.points_1), a2 = numbers(100, c.points_2),
                                   values = numbers(1000, c.values);
-        ASSERT_EQ(read("library (x) {\n  cell (c) {\n    cell_rise (scalar_not) {\n      index_1 (" +
-                       list(a1) + ");\n      index_2 (" + list(a2) + ");\n      values (" +
-                       list(values) + ");\n    }\n  }\n}\n"),
-                  KO4DR_NO_ERROR);
+        ASSERT_EQ(
+            read("library (x) {\n  cell (c) {\n    cell_rise (scalar_not) {\n      index_1 (" +
+                 list(a1) + ");\n      index_2 (" + list(a2) + ");\n      values (" + list(values) +
+                 ");\n    }\n  }\n}\n"),
+            KO4DR_NO_ERROR);
         Data d = extract("cell(c)/cell_rise");
         ASSERT_NE(d, nullptr);
         const size_t expected = (size_t)c.points_1 * (size_t)c.points_2;
-        EXPECT_EQ(contents(d.get()),
-                  (Record{{a1, a2}, std::vector<double>(values.begin(), values.begin() + expected)}));
+        EXPECT_EQ(
+            contents(d.get()),
+            (Record{{a1, a2}, std::vector<double>(values.begin(), values.begin() + expected)}));
         dravik_table_status status;
         dravik_get_values_status(d.get(), &status);
         EXPECT_EQ(status.numbers, c.values);
