@@ -21,9 +21,8 @@ template <typename T> constinit dravik::FixedPool pool(sizeof(T));
  * before reuse: their pool starts with one slab that holds the ring and
  * more, so that the validity test of each call finds the slab at once. */
 template <>
-constinit dravik::FixedPool pool<dravik_iterator>(sizeof(dravik_iterator),
-                                                  (dravik::kIteratorQuarantine + 256) *
-                                                      sizeof(dravik_iterator));
+constinit dravik::FixedPool pool<dravik_iterator>{
+    sizeof(dravik_iterator), (dravik::kIteratorQuarantine + 256) * sizeof(dravik_iterator)};
 
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
 
