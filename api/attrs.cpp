@@ -39,7 +39,7 @@ const dravik_value_entry *value_to_get(ko4drAttrIdT attr, int32_t kind, ko4drErr
     if (!a)
         return nullptr;
     const dravik_value_entry *v = a->first_value;
-    bool usable = v && v->kind == kind;
+    bool usable = v && v->kind() == kind;
     if (!usable && !session.nocheck) {
         fail(err, KO4DR_INVALID_VALUE, fn);
         return nullptr;
@@ -63,7 +63,7 @@ void set_simple(dravik_attr *a, int32_t kind, dravik_payload payload, ko4drError
         }
         a->first_value = a->last_value = v;
     }
-    v->kind = kind;
+    v->set_kind(kind);
     v->v = payload;
     *err = KO4DR_NO_ERROR;
 }
@@ -79,7 +79,7 @@ void add_complex(dravik_attr *a, int32_t kind, dravik_payload payload, ko4drErro
         fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
         return;
     }
-    v->kind = kind;
+    v->set_kind(kind);
     v->v = payload;
     append_values(a, v, v);
     *err = KO4DR_NO_ERROR;
@@ -293,7 +293,7 @@ extern "C" ko4drStringT ko4drAttrGetComment(ko4drAttrIdT attr, ko4drErrorT *)
 {
     if (!attr_handle_live(attr))
         return nullptr;
-    return attr_of(attr)->comment;
+    return dravik_attr_comment(attr_of(attr));
 }
 
 /* Replaces the comment with an interned copy; a null comment clears it.
@@ -306,7 +306,7 @@ extern "C" void ko4drAttrSetComment(ko4drAttrIdT attr, ko4drStringT comment, ko4
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
-    attr_of(attr)->comment = copy;
+    dravik_attr_set_comment(attr_of(attr), copy);
 }
 
 /* ---- Simple attributes: getters -------------------------------------- */
@@ -325,7 +325,7 @@ extern "C" ko4drValueTypeT ko4drSimpleAttrGetValueType(ko4drAttrIdT attr, ko4drE
     if (!a)
         return KO4DR_UNDEFINED_VALUETYPE;
     *err = KO4DR_NO_ERROR;
-    return a->first_value ? reported_type(a->first_value->kind) : KO4DR_UNDEFINED_VALUETYPE;
+    return a->first_value ? reported_type(a->first_value->kind()) : KO4DR_UNDEFINED_VALUETYPE;
 }
 
 extern "C" ko4drInt32T ko4drSimpleAttrGetInt32Value(ko4drAttrIdT attr, ko4drErrorT *err)

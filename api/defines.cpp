@@ -169,11 +169,17 @@ extern "C" ko4drDefineIdT ko4drGroupCreateDefine(ko4drGroupIdT group, ko4drStrin
     d->owner = g;
     d->allowed_groups = allowed_copy;
     d->kind = define_kind(value_type);
-    if (g->last_define)
-        g->last_define->next = d;
+    dravik_group_ext *ext = dravik_group_ext_of(g);
+    if (!ext) {
+        dravik_define_free(d);
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return dravik_null_oid;
+    }
+    if (ext->last_define)
+        ext->last_define->next = d;
     else
-        g->first_define = d;
-    g->last_define = d;
+        ext->first_define = d;
+    ext->last_define = d;
     index_claim_define(d);
     dravik_hash_enter_oid(session.define_table, name_copy, h); /* an earlier one stays */
     *err = KO4DR_NO_ERROR;

@@ -88,7 +88,7 @@ dravik_group *new_group(const char *type, int32_t number, const char *key)
     }
     entry->key = key;
     entry->name_offset = key_name_offset(type);
-    g->first_name = g->last_name = entry;
+    g->first_name = entry;
     g->type = type;
     g->type_number = number;
     return g;
@@ -112,14 +112,21 @@ void link_group(dravik_group *owner, dravik_group *g)
     owner->last_child = g;
 }
 
-/* Appends entry to g's names. */
-void append_name(dravik_group *g, dravik_name_entry *entry)
+/* Appends entry to g's names; false, changing nothing, when memory for
+ * the end of a longer list is exhausted. */
+bool append_name(dravik_group *g, dravik_name_entry *entry)
 {
-    if (g->last_name)
-        g->last_name->next = entry;
-    else
+    if (!g->first_name) {
         g->first_name = entry;
-    g->last_name = entry;
+        return true;
+    }
+    dravik_name_entry *last = dravik_group_last_name(g);
+    dravik_group_ext *ext = dravik_group_ext_of(g);
+    if (!ext)
+        return false;
+    last->next = entry;
+    ext->last_name = entry;
+    return true;
 }
 
 /* Attaches key to g: fills the unnamed placeholder, or appends a new
@@ -137,14 +144,21 @@ dravik_name_entry *attach_name(dravik_group *g, const char *key)
         return nullptr;
     entry->key = key;
     entry->name_offset = key_name_offset(g->type);
-    append_name(g, entry);
+    if (!append_name(g, entry)) {
+        dravik_name_free(entry);
+        return nullptr;
+    }
     return entry;
 }
 
 /* Removes the first entry of g whose key is key, giving up its claim.
- * Nothing happens when no entry has that key. */
-void remove_name(dravik_group *g, const char *key)
+ * Nothing happens when no entry has that key. False, changing nothing,
+ * when memory for the group's count of removals is exhausted. */
+bool remove_name(dravik_group *g, const char *key)
 {
+    dravik_group_ext *ext = dravik_group_ext_of(g);
+    if (!ext)
+        return false;
     dravik_name_entry *prev = nullptr;
     dravik_name_entry *e = g->first_name;
     while (e && e->key != key) {
@@ -152,16 +166,17 @@ void remove_name(dravik_group *g, const char *key)
         e = e->next;
     }
     if (!e)
-        return;
+        return true;
     if (prev)
         prev->next = e->next;
     else
         g->first_name = e->next;
-    if (g->last_name == e)
-        g->last_name = prev;
+    if (ext->last_name == e)
+        ext->last_name = prev;
     index_release_name(g, e, session.top_table);
     dravik_name_free(e);
-    g->name_edits++;
+    ext->name_edits++;
+    return true;
 }
 
 /* The shared lookup of both find functions, after their handle checks:
@@ -363,7 +378,8 @@ extern "C" void ko4drGroupAddName(ko4drGroupIdT group, ko4drStringT name, ko4drE
  * stays with that group). Fails, changing nothing, with
  * KO4DR_INVALID_OBJECTTYPE / KO4DR_OID_NOT_USABLE for a bad handle (as
  * resolve_group) and, outside nocheck mode, KO4DR_INVALID_NAME (empty name)
- * or KO4DR_OBJECT_NOT_FOUND (the key is not this group's). Stores
+ * or KO4DR_OBJECT_NOT_FOUND (the key is not this group's), and with
+ * KO4DR_INTERNAL_SYSTEM_ERROR when memory is exhausted. Stores
  * KO4DR_NO_ERROR also when no name matched. */
 extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4drErrorT *err)
 {
@@ -382,8 +398,10 @@ extern "C" void ko4drGroupDeleteName(ko4drGroupIdT group, ko4drStringT name, ko4
         fail(err, KO4DR_OBJECT_NOT_FOUND, fn);
         return;
     }
-    if (key)
-        remove_name(g, key);
+    if (key && !remove_name(g, key)) {
+        fail(err, KO4DR_INTERNAL_SYSTEM_ERROR, fn);
+        return;
+    }
     *err = KO4DR_NO_ERROR;
 }
 
@@ -462,7 +480,7 @@ extern "C" ko4drStringT ko4drGroupGetComment(ko4drGroupIdT group, ko4drErrorT *)
 {
     if (!group_handle_live(group))
         return nullptr;
-    return group_of(group)->comment;
+    return dravik_group_comment(group_of(group));
 }
 
 /* Replaces the comment of group with an interned copy of comment; a null
@@ -476,5 +494,9 @@ extern "C" void ko4drGroupSetComment(ko4drGroupIdT group, ko4drStringT comment, 
     const char *copy = comment ? store_text(comment) : nullptr;
     if (comment && !copy)
         return;
-    group_of(group)->comment = copy;
+    dravik_group *g = group_of(group);
+    if (!copy && !g->ext)
+        return; /* no comment to clear */
+    if (dravik_group_ext *ext = dravik_group_ext_of(g))
+        ext->comment = copy;
 }

@@ -85,8 +85,9 @@ inline bool group_live(ko4drObjectIdT o) { return dravik_group_is_live(o.v2); }
 /* Interface value type of a stored value kind. */
 ko4drValueTypeT reported_type(int32_t kind);
 
-/* Deletes every top-level group and closes the store's containers,
- * without trace lines or iterator reports. */
+/* Drops every object and closes the store's containers, without trace
+ * lines or iterator reports and without visiting the objects: their
+ * records go with the pools' storage. */
 void close_store();
 
 /* Gives the store an expression tree that the library itself created and

@@ -59,7 +59,7 @@ dravik_iterator *list_group(ko4drGroupIdT group, int32_t kind, FirstOf first_of,
         return nullptr;
     if (kind == DRAVIK_ITER_NAME) {
         it->owner = g;
-        it->edits = g->name_edits;
+        it->edits = dravik_group_name_edits(g);
     }
     trace::record(call, {it, group});
     return it;
@@ -114,13 +114,13 @@ bool owner_holds_cursor(dravik_iterator *it)
     auto *g = static_cast<dravik_group *>(it->owner);
     if (!dravik_group_is_live(g))
         return false;
-    if (it->edits != g->name_edits) {
+    if (it->edits != dravik_group_name_edits(g)) {
         dravik_name_entry *n = g->first_name;
         while (n && n != it->cursor)
             n = n->next;
         if (!n)
             return false;
-        it->edits = g->name_edits;
+        it->edits = dravik_group_name_edits(g);
     }
     return true;
 }
@@ -214,8 +214,9 @@ extern "C" ko4drAttrsIdT ko4drGroupGetAttrs(ko4drGroupIdT group, ko4drErrorT *er
 extern "C" ko4drDefinesIdT ko4drGroupGetDefines(ko4drGroupIdT group, ko4drErrorT *err)
 {
     return list_group(
-        group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return g->first_define; },
-        trace::call_label(trace::Call::GroupGetDefines), trace::Call::GroupGetDefines, error_slot(err));
+        group, DRAVIK_ITER_DEFINE, [](dravik_group *g) { return dravik_group_first_define(g); },
+        trace::call_label(trace::Call::GroupGetDefines), trace::Call::GroupGetDefines,
+        error_slot(err));
 }
 
 /* The values of a complex attribute in the order added. Refusals as
@@ -308,8 +309,8 @@ extern "C" void ko4drIterNextComplexValue(ko4drValuesIdT iter, ko4drValueTypeT *
         put(value_type, KO4DR_UNDEFINED_VALUETYPE);
         return;
     }
-    put(value_type, reported_type(v->kind));
-    switch (v->kind) {
+    put(value_type, reported_type(v->kind()));
+    switch (v->kind()) {
     case DRAVIK_KIND_STRING: put(string_value, v->v.s); break;
     case DRAVIK_KIND_FLOAT: put(float_value, v->v.d); break;
     case DRAVIK_KIND_BOOLEAN: put(boolean_value, v->v.i); break;

@@ -498,7 +498,8 @@ KO4DR_API ko4drObjectTypeT ko4drObjectGetObjectType(ko4drObjectIdT object, ko4dr
 /* The file name the object was read from (the caller's path text, or the
  * store's copy of an included file's path) or last set (the caller's pointer,
  * not copied), null when none. Refusals as ko4drObjectGetOwner: null, or no
- * change for the set. */
+ * change for the set; the set also changes nothing, with
+ * KO4DR_INTERNAL_SYSTEM_ERROR, when memory is exhausted. */
 KO4DR_API ko4drStringT ko4drObjectGetFileName(ko4drObjectIdT object, ko4drErrorT *err);
 KO4DR_API void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_name,
                                       ko4drErrorT *err);

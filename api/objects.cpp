@@ -16,7 +16,7 @@ namespace {
 /* The position fields shared by groups, attributes and defines. */
 struct Position {
     int32_t *line_no;
-    const char **file_name;
+    uint32_t *file; /* the file name's number */
     dravik_group *owner;
 };
 
@@ -27,15 +27,15 @@ Position record_position(ko4drObjectIdT o)
     switch (dravik_oid_kind(o)) {
     case KO4DR_GROUP: {
         dravik_group *g = group_of(o);
-        return {&g->line_no, &g->file_name, g->owner};
+        return {&g->line_no, &g->file, g->owner};
     }
     case KO4DR_ATTR: {
         dravik_attr *a = attr_of(o);
-        return {&a->line_no, &a->file_name, a->owner};
+        return {&a->line_no, &a->file, a->owner};
     }
     default: {
         dravik_define *d = define_of(o);
-        return {&d->line_no, &d->file_name, d->owner};
+        return {&d->line_no, &d->file, d->owner};
     }
     }
 }
@@ -146,7 +146,7 @@ ko4drGroupIdT view::owner(ko4drObjectIdT object)
 
 const char *view::file_name(ko4drObjectIdT object)
 {
-    return positioned(object) ? *record_position(object).file_name : nullptr;
+    return positioned(object) ? dravik_file_name(*record_position(object).file) : nullptr;
 }
 
 int32_t view::line_no(ko4drObjectIdT object)
@@ -154,7 +154,7 @@ int32_t view::line_no(ko4drObjectIdT object)
     return positioned(object) ? *record_position(object).line_no : -1;
 }
 
-ko4drValueTypeT view::value_type(const dravik_value_entry *v) { return reported_type(v->kind); }
+ko4drValueTypeT view::value_type(const dravik_value_entry *v) { return reported_type(v->kind()); }
 
 } // namespace dravik
 
@@ -177,18 +177,17 @@ extern "C" void ko4drObjectDelete(ko4drObjectIdT object, ko4drErrorT *err)
     case KO4DR_GROUP:
         if (!group_handle_live(object))
             break;
-        delete_group(group_of(object), &session.top_first, session.top_table, session.define_table,
-                     Disposal::Tombstone);
+        delete_group(group_of(object), &session.top_first, session.top_table, session.define_table);
         return;
     case KO4DR_ATTR:
         if (!attr_handle_live(object))
             break;
-        delete_attr(attr_of(object), Disposal::Tombstone);
+        delete_attr(attr_of(object));
         return;
     case KO4DR_DEFINE:
         if (!define_handle_live(object))
             break;
-        delete_define(define_of(object), session.define_table, Disposal::Tombstone);
+        delete_define(define_of(object), session.define_table);
         return;
     default: *err = KO4DR_INVALID_OBJECTTYPE; return;
     }
@@ -229,11 +228,12 @@ extern "C" ko4drStringT ko4drObjectGetFileName(ko4drObjectIdT object, ko4drError
     trace::record(trace::Call::ObjectGetFileName, {object});
     *err = KO4DR_NO_ERROR;
     Position p;
-    return position_of(object, &p, err) ? *p.file_name : nullptr;
+    return position_of(object, &p, err) ? dravik_file_name(*p.file) : nullptr;
 }
 
 /* Records the caller's file name pointer (not copied) for the object.
- * Failures as position_of; nothing changes then. */
+ * Failures as position_of, and KO4DR_INTERNAL_SYSTEM_ERROR when memory is
+ * exhausted; nothing changes then. */
 extern "C" void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_name,
                                        ko4drErrorT *err)
 {
@@ -241,8 +241,8 @@ extern "C" void ko4drObjectSetFileName(ko4drObjectIdT object, ko4drStringT file_
     trace::record(trace::Call::ObjectSetFileName, {object, file_name});
     *err = KO4DR_NO_ERROR;
     Position p;
-    if (position_of(object, &p, err))
-        *p.file_name = file_name;
+    if (position_of(object, &p, err) && !dravik_file_number(file_name, p.file))
+        *err = KO4DR_INTERNAL_SYSTEM_ERROR;
 }
 
 /* The line number recorded for the object (0 until set). Failures as

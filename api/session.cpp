@@ -5,10 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "index.h"
 #include "internal.h"
 #include "keys.h"
 #include "tracer.h"
-#include "tree.h"
 
 namespace dravik {
 
@@ -81,17 +81,6 @@ ko4drValueTypeT reported_type(int32_t kind)
     }
 }
 
-/* Frees the defines that the checker registered without an owner: they
- * are on no list and live only in the global define table. */
-static void free_ownerless_defines()
-{
-    for (dravik_hash_bucket *b = session.define_table->all_list; b; b = b->all_next) {
-        auto *d = static_cast<dravik_define *>(b->item.v2);
-        if (d && !d->owner)
-            dravik_define_free(d);
-    }
-}
-
 void adopt_expression(ko4drExprT *e)
 {
     if (!e)
@@ -114,15 +103,15 @@ void close_store()
 {
     if (!store_open())
         return;
-    while (session.top_first)
-        delete_group(session.top_first, &session.top_first, session.top_table, session.define_table,
-                     Disposal::Free);
-    destroy_adopted_expressions(); /* no attribute refers to them any more */
-    free_ownerless_defines();
-    dravik_hash_destroy_hash_table(session.top_table);
-    dravik_hash_destroy_hash_table(session.define_table);
+    /* Every record goes at once with its pool's storage, the checker's
+     * owner-less defines and the tombstones too; only what lives outside
+     * the pools is freed on its own: the expressions read and the tables. */
+    destroy_adopted_expressions();
+    index_close_all(session.top_table, session.define_table);
+    session.top_first = nullptr;
     session.top_table = nullptr;
     session.define_table = nullptr;
+    dravik_release_records();
 }
 
 /* Frees what close_store leaves for last: the texts and the tombstones. */

@@ -4,10 +4,18 @@
  * time, the time of a full check, the time to extract every table (each
  * group with a values attribute) as numbers, the write time and the peak
  * resident memory of a read, with the ratios read/scan, check/read,
- * extract/read, write/scan and peak/size, and what the check reported.
- * Each measurement runs in a child process so that its peak memory is its
- * own; each file is measured three times (--repeat N) and the least time of
- * each step is shown.
+ * extract/read, write/scan and peak/size, the time of the ko4drPIQuit that
+ * closes the store, and what the check reported. Each measurement runs in
+ * a child process so that its peak memory is its own; each file is
+ * measured three times (--repeat N; files under 1 MB thirty times, since
+ * their steps take well under a millisecond) and the least time of each
+ * step is shown.
+ *
+ * A second table reads each file four times in one session (init, read,
+ * quit, again) and gives the time of the first and of the last read (the
+ * last one finds the library's code and the process's memory warm) and
+ * the resident memory after each read: a store that keeps what an
+ * earlier read left grows from one read to the next.
  *
  * A second table compares the read of a gzip-compressed copy of each file
  * (made with the gzip program into the folder of this benchmark, in the
@@ -59,7 +67,7 @@ double scan_seconds(const char *path, unsigned long *checksum)
 }
 
 struct Result {
-    double read_s = -1, check_s = -1, extract_s = -1, write_s = -1;
+    double read_s = -1, check_s = -1, extract_s = -1, write_s = -1, quit_s = -1;
     long peak_kb = -1;
     int read_err = -1, check_result = -1;
     long reports[3] = {0, 0, 0}; /* notes, warnings, errors of the check */
@@ -104,8 +112,8 @@ double extract_tables(ko4drGroupIdT g, long *tables)
 }
 
 /* One measurement in a child process: read the file, check it, extract
- * its tables and write it to out, each timed; the peak resident memory is
- * taken right after the read. */
+ * its tables, write it to out and close the store, each timed; the peak
+ * resident memory is taken right after the read. */
 Result measure_in_child(const char *path, const char *out)
 {
     int fds[2];
@@ -140,9 +148,12 @@ Result measure_in_child(const char *path, const char *out)
         t0 = Clock::now();
         ko4drWriteDravikFile(out, lib, nullptr, &err);
         c.write_s = seconds_since(t0);
+        t0 = Clock::now();
+        ko4drPIQuit(&err);
+        c.quit_s = seconds_since(t0);
         if (write(fds[1], &c, sizeof c) != (ssize_t)sizeof c)
             _exit(1);
-        _exit(0); /* the store is released with the process */
+        _exit(0);
     }
     close(fds[1]);
     if (pid > 0) {
@@ -165,9 +176,70 @@ Result measure(const char *path, const char *out, int repeats)
         best.check_s = std::min(best.check_s, r.check_s);
         best.extract_s = std::min(best.extract_s, r.extract_s);
         best.write_s = std::min(best.write_s, r.write_s);
+        best.quit_s = std::min(best.quit_s, r.quit_s);
     }
     return best;
 }
+
+/* The resident memory (KiB) of this process now. */
+long resident_kb()
+{
+    FILE *f = std::fopen("/proc/self/statm", "r");
+    long pages = 0, resident = 0;
+    if (f) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+constexpr int kRereads = 4;
+
+/* What kRereads reads of one file in one session give: the time of each
+ * read and the resident memory (KiB) after it. */
+struct Rereads {
+    double seconds[kRereads];
+    long kb[kRereads];
+};
+
+/* The rereads of path in one child process, the store closed and opened
+ * again between them; false when a read fails. */
+bool reread(const char *path, Rereads *r)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Rereads c{};
+        for (int i = 0; i < kRereads; i++) {
+            ko4drErrorT err;
+            ko4drPIInit(&err);
+            auto t0 = Clock::now();
+            ko4drReadDravikFile(path, &err);
+            c.seconds[i] = seconds_since(t0);
+            c.kb[i] = err == KO4DR_NO_ERROR ? resident_kb() : -1;
+            ko4drPIQuit(&err);
+        }
+        if (write(fds[1], &c, sizeof c) != (ssize_t)sizeof c)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    bool ok = false;
+    if (pid > 0) {
+        ok = read(fds[0], r, sizeof *r) == (ssize_t)sizeof *r;
+        waitpid(pid, nullptr, 0);
+    }
+    close(fds[0]);
+    return ok && std::all_of(r->kb, r->kb + kRereads, [](long kb) { return kb >= 0; });
+}
+
+/* The repeats for a file of bytes: small files more often, since their
+ * steps take well under a millisecond. */
+int repeats_for(off_t bytes, int repeats) { return bytes < 1000000 ? 10 * repeats : repeats; }
 
 /* The least time of repeats reads of path, each in a child process with a
  * fresh store; -1 when a read fails. */
@@ -259,9 +331,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: bench_io [--repeat N] LIBRARY...\n");
         return 2;
     }
-    std::printf("%-14s %7s %6s %6s %6s %6s %6s %9s %10s %12s %10s %9s\n", "file", "size MB",
-                "scan s", "read s", "check s", "extr s", "write s", "read/scan", "check/read",
-                "extract/read", "write/scan", "peak/size");
+    std::printf("%-14s %7s %8s %8s %8s %8s %8s %9s %10s %12s %10s %9s %7s\n", "file", "size MB",
+                "scan ms", "read ms", "check ms", "extr ms", "write ms", "read/scan", "check/read",
+                "extract/read", "write/scan", "peak/size", "quit ms");
     std::vector<std::string> summaries;
     int rc = 0;
     for (int i = first; i < argc; i++) {
@@ -273,9 +345,13 @@ int main(int argc, char **argv)
         }
         unsigned long checksum = 0;
         scan_seconds(argv[i], &checksum); /* warm the page cache */
-        double scan = scan_seconds(argv[i], &checksum);
+        double scan = -1;
+        for (int k = 0; k < repeats_for(st.st_size, 1); k++) {
+            double s = scan_seconds(argv[i], &checksum);
+            scan = scan < 0 ? s : std::min(scan, s);
+        }
         std::string out = std::string(argv[i]) + ".written";
-        Result r = measure(argv[i], out.c_str(), repeats);
+        Result r = measure(argv[i], out.c_str(), repeats_for(st.st_size, repeats));
         unlink(out.c_str());
         double mb = st.st_size / 1e6;
         const char *name = std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
@@ -284,10 +360,11 @@ int main(int argc, char **argv)
             rc = 1;
             continue;
         }
-        std::printf("%-14s %7.1f %6.3f %6.3f %7.3f %6.3f %7.3f %9.2f %10.2f %12.2f %10.2f %9.2f\n",
-                    name, mb, scan, r.read_s, r.check_s, r.extract_s, r.write_s, r.read_s / scan,
-                    r.check_s / r.read_s, r.extract_s / r.read_s, r.write_s / scan,
-                    r.peak_kb * 1024.0 / (double)st.st_size);
+        std::printf("%-14s %7.2f %8.3f %8.3f %8.3f %8.3f %8.3f %9.2f %10.2f %12.2f %10.2f %9.2f "
+                    "%7.3f\n",
+                    name, mb, 1e3 * scan, 1e3 * r.read_s, 1e3 * r.check_s, 1e3 * r.extract_s,
+                    1e3 * r.write_s, r.read_s / scan, r.check_s / r.read_s, r.extract_s / r.read_s,
+                    r.write_s / scan, r.peak_kb * 1024.0 / (double)st.st_size, 1e3 * r.quit_s);
         char line[1024];
         std::snprintf(line, sizeof line,
                       "%s: check result %d, %ld notes, %ld warnings, %ld errors; %ld tables%s%s",
@@ -298,11 +375,43 @@ int main(int argc, char **argv)
     for (const std::string &line : summaries)
         std::printf("%s\n", line.c_str());
 
+    std::printf("\nrereads in one session (init, read, quit, %d times): the first and the last "
+                "read, resident MB after each read\n",
+                kRereads);
+    std::printf("%-14s %7s %9s %9s", "file", "size MB", "first ms", "last ms");
+    for (int k = 1; k <= kRereads; k++)
+        std::printf(" %7s%d", "MB ", k);
+    std::printf(" %9s\n", "growth MB");
+    for (int i = first; i < argc; i++) {
+        struct stat st;
+        Rereads best{};
+        const char *name = std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
+        bool ok = stat(argv[i], &st) == 0;
+        for (int k = 0; ok && k < repeats_for(st.st_size, repeats); k++) {
+            Rereads r;
+            ok = reread(argv[i], &r);
+            for (int j = 0; ok && j < kRereads; j++) {
+                best.seconds[j] = k == 0 ? r.seconds[j] : std::min(best.seconds[j], r.seconds[j]);
+                best.kb[j] = r.kb[j]; /* the memory of the last run */
+            }
+        }
+        if (!ok) {
+            std::printf("%-28s read failed\n", name);
+            rc = 1;
+            continue;
+        }
+        std::printf("%-14s %7.2f %9.3f %9.3f", name, st.st_size / 1e6, 1e3 * best.seconds[0],
+                    1e3 * best.seconds[kRereads - 1]);
+        for (long kb : best.kb)
+            std::printf(" %8.1f", kb / 1024.0);
+        std::printf(" %9.1f\n", (best.kb[kRereads - 1] - best.kb[0]) / 1024.0);
+    }
+
     /* Compressed input: the plain and the compressed reads alternate, so
      * that both see the same state of the machine. */
     std::printf("\ncompressed input (gzip, default level), read time per uncompressed byte\n");
-    std::printf("%-14s %7s %7s %8s %8s %9s %9s %10s\n", "file", "size MB", "gz MB", "plain s",
-                "gz s", "plain MB/s", "gz MB/s", "gz/plain");
+    std::printf("%-14s %7s %7s %8s %8s %9s %9s %10s\n", "file", "size MB", "gz MB", "plain ms",
+                "gz ms", "plain MB/s", "gz MB/s", "gz/plain");
     for (int i = first; i < argc; i++) {
         struct stat st, gz;
         const char *name = std::strrchr(argv[i], '/') ? std::strrchr(argv[i], '/') + 1 : argv[i];
@@ -315,7 +424,7 @@ int main(int argc, char **argv)
             continue;
         }
         double plain = -1, packed = -1;
-        for (int r = 0; r < repeats; r++) {
+        for (int r = 0; r < repeats_for(st.st_size, repeats); r++) {
             double p = read_seconds(argv[i], 1);
             double z = read_seconds(copy.c_str(), 1);
             if (p < 0 || z < 0) {
@@ -331,8 +440,9 @@ int main(int argc, char **argv)
             continue;
         }
         double mb = st.st_size / 1e6;
-        std::printf("%-14s %7.1f %7.1f %8.3f %8.3f %9.1f %9.1f %10.2f\n", name, mb,
-                    gz.st_size / 1e6, plain, packed, mb / plain, mb / packed, packed / plain);
+        std::printf("%-14s %7.2f %7.2f %8.3f %8.3f %9.1f %9.1f %10.2f\n", name, mb,
+                    gz.st_size / 1e6, 1e3 * plain, 1e3 * packed, mb / plain, mb / packed,
+                    packed / plain);
     }
     return rc;
 }

@@ -49,6 +49,22 @@ struct ReferenceEntry {
     ko4drGroupIdT vector;  /* the first vector of those */
 };
 
+/* ---- The syntax walk's memory within one check -------------------------- */
+
+/* What the syntax walk decided for an attribute name (or a sub-group
+ * type) in groups of one record and type: the record it checks against
+ * (null: none, the name is checked as a defined one) and, for an
+ * attribute, whether an accepted entry makes it required. Names, types,
+ * tables and accepted entries stay as they are for a whole check, so a
+ * decision holds for the check; the memory is emptied at its start. */
+struct SyntaxDecision {
+    const void *table; /* the record of the group, or null */
+    const char *type;  /* the group's type text */
+    const char *name;  /* the attribute name or sub-group type */
+    const void *found; /* the record found */
+    int32_t required;
+};
+
 /* ---- One check --------------------------------------------------------- */
 
 /* What the current (or last) check found out about the library, for
@@ -72,6 +88,8 @@ struct CheckState {
     PlainVectors plain_vectors;
     /* The reference-time comparison of one output_current group. */
     std::vector<ReferenceEntry> reference_table;
+    /* Decisions of the syntax walk, placed by the names' addresses. */
+    std::vector<SyntaxDecision> attr_decisions, group_decisions;
 };
 
 extern CheckState check_state;

@@ -3,7 +3,9 @@
  * checking each group's names, attributes and sub-groups against the tables
  * (or against the library's defines) and running the semantic rules of
  * each group once its sub-groups are done. */
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <strings.h>
@@ -333,6 +335,59 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     check_send(r);
 }
 
+/* The slot of memo for table, type and name (memo made to its size on
+ * first use; null when that cannot be had). */
+SyntaxDecision *decision_slot(std::vector<SyntaxDecision> &memo, const void *table,
+                              const char *type, const char *name)
+{
+    constexpr size_t kSlots = 128;
+    if (memo.empty()) {
+        try {
+            memo.resize(kSlots);
+        } catch (const std::bad_alloc &) {
+            return nullptr;
+        }
+    }
+    uintptr_t h = ((uintptr_t)name >> 3) * 0x9e3779b97f4a7c15ull ^ ((uintptr_t)table >> 4) ^
+                  ((uintptr_t)type >> 3);
+    return &memo[(h >> 20) % kSlots];
+}
+
+/* The decision for attribute name in a group of type (text type_text,
+ * copy type) whose record is record: accepted entries first, then the
+ * tables. */
+SyntaxDecision attr_decision(const dravsynt_group_info *record, const char *type_text,
+                             const std::string &type, const char *name)
+{
+    SyntaxDecision *slot = decision_slot(check_state.attr_decisions, record, type_text, name);
+    if (slot && slot->name == name && name && slot->table == record && slot->type == type_text)
+        return *slot;
+    /* An accepted entry for the attribute takes the place of the
+     * tables' record; added enumeration values extend either. */
+    AcceptedRecord accepted = accepted_attribute(type.c_str(), name);
+    const auto *x = accepted.record ? accepted.record
+                    : record        ? table_entry<dravsynt_attribute_info>(record->attr_hash, name)
+                                    : nullptr;
+    SyntaxDecision d{record, type_text, name, x ? accepted_enum(type.c_str(), name, x) : nullptr,
+                     accepted.required};
+    if (slot)
+        *slot = d;
+    return d;
+}
+
+/* The record of sub-group type sub_type in a group whose record is
+ * record (not null). */
+const dravsynt_group_info *group_decision(const dravsynt_group_info *record, const char *sub_type)
+{
+    SyntaxDecision *slot = decision_slot(check_state.group_decisions, record, nullptr, sub_type);
+    if (slot && slot->name == sub_type && sub_type && slot->table == record)
+        return static_cast<const dravsynt_group_info *>(slot->found);
+    const auto *r = table_entry<dravsynt_group_info>(record->group_hash, sub_type);
+    if (slot)
+        *slot = {record, nullptr, sub_type, r, -1};
+    return r;
+}
+
 } // namespace
 
 void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
@@ -348,15 +403,10 @@ void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
         if (is_simple(attr) && is_var(attr))
             return true;
         const char *name = attr_name(attr);
-        /* An accepted entry for the attribute takes the place of the
-         * tables' record; added enumeration values extend either. */
-        AcceptedRecord accepted = accepted_attribute(type.c_str(), name);
-        const auto *x =
-            accepted.record ? accepted.record
-            : record        ? table_entry<dravsynt_attribute_info>(record->attr_hash, name)
-                            : nullptr;
-        if (x)
-            check_attribute_syntax(attr, accepted_enum(type.c_str(), name, x), accepted.required);
+        const SyntaxDecision d = attr_decision(record, type_text, type, name);
+        if (d.found)
+            check_attribute_syntax(attr, static_cast<const dravsynt_attribute_info *>(d.found),
+                                   d.required);
         else
             check_defined_attribute(attr, name ? name : "", type.c_str());
         return true;
@@ -364,8 +414,7 @@ void check_group_syntax(ko4drGroupIdT group, const dravsynt_group_info *record)
 
     for_each_subgroup(group, [&](ko4drGroupIdT sub) {
         const char *sub_type = group_type(sub);
-        const auto *r =
-            record ? table_entry<dravsynt_group_info>(record->group_hash, sub_type) : nullptr;
+        const auto *r = record ? group_decision(record, sub_type) : nullptr;
         if (r)
             check_group_syntax(sub, r);
         else

@@ -99,7 +99,7 @@ void read_vector_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
     case KO4DR_FLOAT32:
     case KO4DR_INT32: {
         double value = v.type == KO4DR_INT32 ? (double)v.i : v.d;
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+        double *axis = value_data_numbers(data, 1);
         if (axis) {
             axis[0] = value;
             data->index_values[k] = axis;
@@ -164,8 +164,7 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
         dravik_destroy_value_data(data);
         return nullptr;
     }
-    const int64_t limit = std::max(values_text_bytes(values), kEntryFloor);
-    const EntriesPlan plan = value_data_alloc_entries(data, limit);
+    const EntriesPlan plan = value_data_alloc_entries(data, value_data_entry_limit(data, values));
     if (plan.wanted < 0 || plan.wanted > INT32_MAX)
         return data; /* beyond what a count can say: the samples are not read */
     const int64_t expected = plan.wanted;
@@ -181,7 +180,7 @@ dravik_value_data *get_vector_values_data(ko4drGroupIdT vector)
     Place at(values);
     DigitSkip skip;
     int64_t read = value_data_walk_entries(
-        values, &data->entries, &capacity, false,
+        values, data, &capacity, false,
         [&](ValuesProblem problem, int32_t) {
             plain = false;
             switch (problem) {
@@ -247,8 +246,9 @@ bool same_name(const std::string &a, const char *b)
 /* Which of index_1 (1) and index_2 (2) of the vectors of output_current
  * template tmpl holds the transition value: the variable whose text names
  * a transition or slew, variable_2 winning; 0 for neither. A variable that
- * is missing or not a string is reported at the template. */
-int transition_axis(ko4drGroupIdT tmpl)
+ * is missing or not a string is reported at the template; *clean tells
+ * whether neither was. */
+int transition_axis(ko4drGroupIdT tmpl, bool *clean)
 {
     int axis = 0;
     Where at = where(tmpl);
@@ -268,6 +268,7 @@ int transition_axis(ko4drGroupIdT tmpl)
                      at.file, at.line);
     else if (std::strstr(second, "transition") || std::strstr(second, "slew"))
         axis = 2;
+    *clean = first && second;
     return axis;
 }
 
@@ -352,6 +353,9 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
     ko4drGroupIdT library = get_containing_group(output_current, "library");
     const char *last_name = nullptr; /* the name tmpl was looked up for */
     ko4drGroupIdT tmpl = kNullHandle;
+    /* The axis of tmpl, once read without a report: the check changes no
+     * template, and a template with a problem reports it for each vector. */
+    int tmpl_axis = -1;
     for_each_subgroup(output_current, [&](ko4drGroupIdT vector) {
         if (type_number(vector) != vector_type)
             return true;
@@ -377,8 +381,15 @@ void check_output_current_reference_time(ko4drGroupIdT output_current)
             tmpl = is_null(library) || !name[0]
                        ? kNullHandle
                        : find_group(library, name, "output_current_template");
+            tmpl_axis = -1;
         }
-        int axis = is_null(tmpl) ? 0 : transition_axis(tmpl);
+        int axis = tmpl_axis;
+        if (axis < 0) {
+            bool clean = true;
+            axis = is_null(tmpl) ? 0 : transition_axis(tmpl, &clean);
+            if (clean)
+                tmpl_axis = axis;
+        }
         if (axis) {
             read_transition(vector, axis, &transition);
         } else {

@@ -385,11 +385,16 @@ static void inflate_ahead(Inflater *z)
 }
 
 /* Starts the worker of z, when decompressing ahead is on, more than one
- * processor is there and the file can be read by offset; otherwise (also
- * when no thread or memory can be had) the scanner decompresses itself. */
-static void inflater_start_worker(Inflater &z)
+ * processor is there and the file (of compressed_bytes) can be read by
+ * offset and is larger than one block of its compressed input (z's
+ * block); otherwise
+ * (also when no thread or memory can be had) the scanner decompresses
+ * itself. A file of one block decompresses in less time than starting a
+ * thread and handing its text over takes. */
+static void inflater_start_worker(Inflater &z, uint64_t compressed_bytes)
 {
-    if (!input_inflate_ahead || z.fd < 0 || std::thread::hardware_concurrency() < 2)
+    if (!input_inflate_ahead || z.fd < 0 || std::thread::hardware_concurrency() < 2 ||
+        compressed_bytes <= z.block_cap)
         return;
     /* no smaller than a page even for tiny blocks, so that handing over
      * a chunk stays rare against the work of making it */
@@ -436,9 +441,11 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
     z->file_bytes = 2;
     struct stat st;
     off_t at = ftello(f);
+    uint64_t compressed_bytes = UINT64_MAX; /* not known but for a regular file */
     if (at >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
         z->fd = fcntl(fileno(f), F_DUPFD_CLOEXEC, 0);
         z->offset = (uint64_t)at;
+        compressed_bytes = (uint64_t)st.st_size;
     }
     z->member_start = at >= 2 ? (uint64_t)at - 2 : 0;
 #ifdef DRAVIK_HAVE_ISAL
@@ -454,7 +461,7 @@ static bool inflater_start(Input &in, FILE *f, const unsigned char magic[2])
         }
     }
 #endif
-    inflater_start_worker(*z);
+    inflater_start_worker(*z, compressed_bytes);
     return true;
 }
 
@@ -560,6 +567,19 @@ static void report_fault(const Input &in)
 
 /* ---- Reading ------------------------------------------------------------ */
 
+/* The text buffer that the plain file f needs: a block, or less for a
+ * regular file smaller than that (its size and a byte more, so that the
+ * first refill reads it all and sees its end; one that grew meanwhile
+ * makes the buffer grow as a long token does). */
+static size_t plain_text_capacity(FILE *f)
+{
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        (uint64_t)st.st_size >= input_block_size)
+        return input_block_size;
+    return (size_t)st.st_size + 1;
+}
+
 Refill input_attach(Input &in, FILE *f)
 {
     in.file = f;
@@ -573,7 +593,13 @@ Refill input_attach(Input &in, FILE *f)
         free_buffer(in);
         in.cap = 0;
     }
-    if (!input_reserve(in, input_block_size)) {
+    /* The kind of file shows in its first two bytes, read here; a file
+     * that cannot be read fails again, and is reported, at the first
+     * refill (the stream's error indicator stays set). */
+    unsigned char head[2];
+    size_t n = f ? std::fread(head, 1, 2, f) : 0;
+    const bool compressed = n == 2 && head[0] == 0x1f && head[1] == 0x8b;
+    if (!input_reserve(in, f && !compressed ? plain_text_capacity(f) : input_block_size)) {
         inflater_drop(in);
         in.eof = true;
         in.cur = in.end = nullptr;
@@ -585,13 +611,8 @@ Refill input_attach(Input &in, FILE *f)
         inflater_drop(in);
         return Refill::More;
     }
-    /* The kind of file shows in its first two bytes, read here; a file
-     * that cannot be read fails again, and is reported, at the first
-     * refill (the stream's error indicator stays set). */
-    unsigned char head[2];
-    size_t n = std::fread(head, 1, 2, f);
     in.bytes_read = n;
-    if (n == 2 && head[0] == 0x1f && head[1] == 0x8b) {
+    if (compressed) {
         if (!inflater_start(in, f, head)) {
             in.eof = true;
             return Refill::NoMemory;

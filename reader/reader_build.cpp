@@ -131,22 +131,28 @@ bool type_is_one_of(const char *type, std::initializer_list<std::string_view> ty
     return false;
 }
 
-/* Gives the pending comment, if there is one, to the object just created
- * through *slot, its comment field (null for no object), and empties it,
- * clearing the statement-started flag. The object receives a stable copy,
- * as from the comment setters; exhausted memory leaves it without one.
- * Returns whether there was a pending comment. */
-bool take_pending_comment(const char **slot)
+/* Takes the pending comment, if there is one, for the object just
+ * created: *copy (when copy is not null) gets a stable copy of it, as the
+ * comment setters make (null when memory is exhausted); the comment is
+ * emptied and the statement-started flag cleared. Returns whether there
+ * was a pending comment. */
+bool take_pending_comment(const char **copy)
 {
     if (lexer.pending.empty())
         return false;
-    if (slot) {
-        if (const char *copy = store_text_len(lexer.pending.data(), lexer.pending.size()))
-            *slot = copy;
-    }
+    if (copy)
+        *copy = store_text_len(lexer.pending.data(), lexer.pending.size());
     lexer.pending.clear();
     lexer.statement_started = false;
     return true;
+}
+
+/* Gives the pending comment, if there is one, to attribute a. */
+void give_pending_comment(dravik_attr *a)
+{
+    const char *comment = nullptr;
+    if (take_pending_comment(&comment) && comment)
+        dravik_attr_set_comment(a, comment);
 }
 
 /* Moves the deferred comment into the (empty) pending comment. */
@@ -177,7 +183,7 @@ ValueNode *new_node(int32_t kind)
     ValueNode *n = dravik_value_alloc();
     if (!n)
         return no_memory(), nullptr;
-    n->kind = kind;
+    n->set_kind(kind);
     return n;
 }
 
@@ -186,9 +192,9 @@ ValueNode *new_node(int32_t kind)
 bool name_group(dravik_group *g, const char *type, const ValueNode *n)
 {
     ko4drErrorT err = KO4DR_NO_ERROR;
-    if (n->kind == DRAVIK_KIND_INT || n->kind == DRAVIK_KIND_FLOAT) {
+    if (n->kind() == DRAVIK_KIND_INT || n->kind() == DRAVIK_KIND_FLOAT) {
         char name[40];
-        if (n->kind == DRAVIK_KIND_INT)
+        if (n->kind() == DRAVIK_KIND_INT)
             std::snprintf(name, sizeof name, "%d", (int)n->v.i);
         else
             std::snprintf(name, sizeof name, "%.12g", n->v.d);
@@ -206,7 +212,7 @@ bool name_group(dravik_group *g, const char *type, const ValueNode *n)
     }
     /* strings (also joined ones such as A:B) and booleans, as their words;
      * all of them texts that stay stored, so their keys can be cached */
-    const char *name = n->kind == DRAVIK_KIND_BOOLEAN ? (n->v.i ? "true" : "false") : n->v.s;
+    const char *name = n->kind() == DRAVIK_KIND_BOOLEAN ? (n->v.i ? "true" : "false") : n->v.s;
     const char *key = has_text(name) ? cached_key(type, name) : nullptr;
     if (key)
         add_group_key(g, key, &err);
@@ -353,7 +359,7 @@ void free_nodes(ValueNode *first)
 {
     while (first) {
         ValueNode *next = first->next;
-        if (first->kind == DRAVIK_KIND_EXPR)
+        if (first->kind() == DRAVIK_KIND_EXPR)
             destroy_tree(first->v.e);
         release_node(first);
         first = next;
@@ -532,15 +538,15 @@ ValueNode *expr_value(Expr x)
     }
     switch (x.kind) {
     case Expr::Kind::Integer:
-        n->kind = DRAVIK_KIND_INT;
+        n->set_kind(DRAVIK_KIND_INT);
         n->v.i = x.i;
         return n;
     case Expr::Kind::Float:
-        n->kind = DRAVIK_KIND_FLOAT;
+        n->set_kind(DRAVIK_KIND_FLOAT);
         n->v.d = x.u.d;
         return n;
     case Expr::Kind::Ident:
-        n->kind = DRAVIK_KIND_STRING;
+        n->set_kind(DRAVIK_KIND_STRING);
         n->v.s = x.u.s;
         return n;
     case Expr::Kind::Tree: break;
@@ -557,7 +563,7 @@ ValueNode *expr_value(Expr x)
         negate = e->type == KO4DR_EXPR_OP_SUB;
     }
     if (number && number->valuetype == KO4DR_FLOAT32) {
-        n->kind = DRAVIK_KIND_FLOAT;
+        n->set_kind(DRAVIK_KIND_FLOAT);
         n->v.d = negate ? -number->value.d : number->value.d;
     } else if (number && number->valuetype == KO4DR_INT32) {
         /* negated in 64 bits: -(-2147483648) does not fit, and is kept
@@ -565,14 +571,14 @@ ValueNode *expr_value(Expr x)
         int64_t v = negate ? -(int64_t)number->value.i : number->value.i;
         if (v > INT32_MAX) {
             report_integer_range((int)lexer_token_line());
-            n->kind = DRAVIK_KIND_FLOAT;
+            n->set_kind(DRAVIK_KIND_FLOAT);
             n->v.d = (double)v;
         } else {
-            n->kind = DRAVIK_KIND_INT;
+            n->set_kind(DRAVIK_KIND_INT);
             n->v.i = (int32_t)v;
         }
     } else if (number && number->valuetype == KO4DR_STRING) {
-        n->kind = DRAVIK_KIND_STRING;
+        n->set_kind(DRAVIK_KIND_STRING);
         n->v.s = number->value.s;
     } else {
         n->v.e = e; /* stays an expression */
@@ -607,11 +613,16 @@ bool group_begin(Head *h)
     dravik_group *g = create_unnamed_group(owner, h->name, number, &err);
     if (!g) /* unnamed creation fails only when memory is exhausted */
         return no_memory();
-    if (take_pending_comment(&g->comment))
+    const char *comment = nullptr;
+    if (take_pending_comment(&comment)) {
+        if (dravik_group_ext *ext = comment ? dravik_group_ext_of(g) : nullptr)
+            ext->comment = comment;
         hand_on_deferred();
+    }
     b.stack[b.depth++] = g;
     g->line_no = h->line;
-    g->file_name = h->file_name;
+    if (!dravik_file_number(h->file_name, &g->file))
+        return no_memory();
     const char *type = h->name;
     ValueNode *n = h->args;
     h->args = h->last_arg = nullptr;
@@ -642,10 +653,13 @@ bool simple_attr(const char *name, ValueNode *value, bool is_var)
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(&a->comment);
+    give_pending_comment(a);
     a->line_no = lexer_token_line();
-    a->file_name = lexer.file_name;
-    if (value->kind == DRAVIK_KIND_EXPR)
+    if (!dravik_file_number(lexer.file_name, &a->file)) {
+        free_nodes(value);
+        return no_memory();
+    }
+    if (value->kind() == DRAVIK_KIND_EXPR)
         adopt_expression(value->v.e); /* the store frees the trees it read */
     append_values(a, value, value);   /* the node is the attribute's value */
     if (is_var)
@@ -663,9 +677,12 @@ bool complex_attr(Head *h)
         return no_memory();
     }
     b.last_attr = a;
-    take_pending_comment(&a->comment);
+    give_pending_comment(a);
     a->line_no = h->line;
-    a->file_name = h->file_name;
+    if (!dravik_file_number(h->file_name, &a->file)) {
+        head_free(h);
+        return no_memory();
+    }
     if (h->args) /* the argument nodes are the attribute's values */
         append_values(a, h->args, h->last_arg);
     h->args = h->last_arg = nullptr;
@@ -696,9 +713,13 @@ bool define_stmt(const char *name, const char *allowed, const char *value_type)
     dravik_define *d = define_of(h);
     if (d) {
         d->line_no = lexer_token_line();
-        d->file_name = lexer.file_name;
+        if (!dravik_file_number(lexer.file_name, &d->file))
+            return no_memory();
     }
-    take_pending_comment(d ? &d->comment : nullptr);
+    const char *comment = nullptr;
+    take_pending_comment(d ? &comment : nullptr);
+    if (d && comment)
+        d->comment = comment;
     hand_on_deferred();
     lexer.statement_started = false;
     return true;

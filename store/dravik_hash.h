@@ -72,6 +72,18 @@ KO4DR_API int32_t dravik_hash_get_next_higher_prime(int32_t prime);
 
 /* Frees the bucket pool's storage once no table holds a bucket. */
 void dravik_hash_trim_buckets();
+
+/* The buckets held by all tables together (the pool's live count). */
+size_t dravik_hash_bucket_count();
+
+/* Frees the table's arrays and record but not its buckets, which stay
+ * counted until dravik_hash_release_buckets: for a store that abandons
+ * every table it holds at once. */
+void dravik_hash_abandon_table(dravik_hash_table *ht);
+
+/* Frees the bucket pool's storage with every bucket in it, held or not:
+ * only once every table that holds one was abandoned. */
+void dravik_hash_release_buckets();
 #endif
 
 #endif

@@ -283,3 +283,15 @@ void dravik_hash_trim_buckets()
 {
     bucket_pool().trim();
 }
+
+size_t dravik_hash_bucket_count() { return bucket_pool().live(); }
+
+void dravik_hash_abandon_table(dravik_hash_table *ht)
+{
+    if (!ht)
+        return;
+    free_arrays(ht);
+    my_free(ht);
+}
+
+void dravik_hash_release_buckets() { bucket_pool().release_all(); }

@@ -19,7 +19,8 @@ constexpr int kScanLimit = 8;
 /* The attribute that holds name in g, or null. */
 dravik_attr *index_find_attr(const dravik_group *g, const char *name);
 /* Claims a's name in its owner unless another attribute holds it; returns
- * whether a now holds it. a must already be on the owner's list. */
+ * whether a now holds it. a must already be on the owner's list. Claims
+ * and releases (of defines too) count in store_state.key_edits. */
 bool index_claim_attr(dravik_attr *a);
 /* Gives up a's claim, if it holds one. */
 void index_release_attr(dravik_attr *a);
@@ -33,11 +34,22 @@ void index_release_define(dravik_define *d);
 dravik_group *index_find_child(const dravik_group *owner, dravik_hash_table *top_table,
                                const char *key);
 /* Claims entry's key for g (whose owner decides the index) unless another
- * group holds it; returns whether g now holds it. g must already be on its
+ * group holds it; returns whether g now holds it. Each claim and release
+ * counts in store_state.key_edits. g must already be on its
  * owner's list and entry on g's name list. */
 bool index_claim_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_table *top_table);
 /* Gives up entry's claim, if it holds one. */
 void index_release_name(dravik_group *g, dravik_name_entry *entry, dravik_hash_table *top_table);
+
+/* Destroys g's three tables (when it has them). */
+void index_drop_tables(dravik_group *g);
+
+/* Frees every group's tables and the store's top_table and global_defines
+ * (the store is closing), visiting tables but no records. When those
+ * tables hold every bucket there is, the buckets go with the pool's
+ * storage at once; otherwise (a table outside the store holds some) each
+ * table frees its own. */
+void index_close_all(dravik_hash_table *top_table, dravik_hash_table *global_defines);
 
 } // namespace dravik
 

@@ -83,14 +83,20 @@ bool FixedPool::trim()
 {
     if (live_ != 0)
         return false;
+    release_all();
+    return true;
+}
+
+void FixedPool::release_all()
+{
     for (const Slab &s : slabs_)
         dravik_free_large(s.start, s.bytes);
     slabs_.clear();
     last_hit_ = SIZE_MAX;
-    next_slab_bytes_ = kFirstSlabBytes;
+    next_slab_bytes_ = first_slab_bytes_;
     bump_ = bump_end_ = nullptr;
     free_list_ = nullptr;
-    return true;
+    live_ = 0;
 }
 
 } // namespace dravik

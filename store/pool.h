@@ -1,7 +1,7 @@
 /* Fixed-size object pools: records are carved from large zeroed slabs
  * obtained through the counted allocator, and freed records are kept on a
  * free list for reuse, so creating millions of small records costs few
- * allocations. Slabs grow from 64 KiB to 4 MiB, so a small store stays
+ * allocations. Slabs grow from 4 KiB to 4 MiB, so a small store stays
  * small and a large one gets huge-page-backed slabs. */
 #ifndef DRAVIK_POOL_H
 #define DRAVIK_POOL_H
@@ -14,11 +14,13 @@ namespace dravik {
 
 class FixedPool {
 public:
-    /* object_size is rounded up to a multiple of 8 bytes. Constant, so
-     * that a pool can be a global without a guard on each use. */
-    constexpr explicit FixedPool(size_t object_size)
+    /* object_size is rounded up to a multiple of 8 bytes; the first slab
+     * holds first_slab_bytes (4 KiB unless said). Constant, so that a pool
+     * can be a global without a guard on each use. */
+    constexpr explicit FixedPool(size_t object_size, size_t first_slab_bytes = 4 * 1024)
         : object_size_(rounded_size(object_size)),
-          divisibility_magic_(UINT64_MAX / rounded_size(object_size) + 1)
+          divisibility_magic_(UINT64_MAX / rounded_size(object_size) + 1),
+          first_slab_bytes_(first_slab_bytes), next_slab_bytes_(first_slab_bytes)
     {
     }
     ~FixedPool();
@@ -41,6 +43,9 @@ public:
     }
     /* Frees every slab when no object is live; returns whether it did. */
     bool trim();
+    /* Frees every slab, live objects and all: for a store that drops all
+     * its records at once, without visiting them. */
+    void release_all();
 
     size_t live() const { return live_; }
     size_t object_size() const { return object_size_; }
@@ -69,8 +74,8 @@ private:
 
     size_t object_size_;
     uint64_t divisibility_magic_; /* tests offset % object_size_ == 0 by one multiply */
-    static constexpr size_t kFirstSlabBytes = 64 * 1024;
-    size_t next_slab_bytes_ = kFirstSlabBytes;
+    size_t first_slab_bytes_;
+    size_t next_slab_bytes_;
     std::vector<Slab> slabs_;            /* sorted by address */
     mutable size_t last_hit_ = SIZE_MAX; /* index of the slab of the last contains() hit */
     char *bump_ = nullptr;               /* next never-used slot of the newest slab */

@@ -4,7 +4,11 @@
 
 #include <cassert>
 #include <cstring>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
+#include "index.h"
 #include "pool.h"
 #include "state.h"
 
@@ -13,21 +17,125 @@ namespace {
 /* One pool per record type, constant-initialised (no guard on each use). */
 template <typename T> constinit dravik::FixedPool pool(sizeof(T));
 
+/* Iterators live with their callers, and the freed ones wait in a ring
+ * before reuse: their pool starts with one slab that holds the ring and
+ * more, so that the validity test of each call finds the slab at once. */
+template <>
+constinit dravik::FixedPool pool<dravik_iterator>{
+    sizeof(dravik_iterator), (dravik::kIteratorQuarantine + 256) * sizeof(dravik_iterator)};
+
 template <typename T> dravik::FixedPool &pool_of() { return pool<T>; }
+
+/* Group extensions come from their own pool. */
+constinit dravik::FixedPool ext_pool(sizeof(dravik_group_ext));
 
 /* Deleted records kept until the store closes (state.h). */
 dravik_group *&tombstones = dravik::store_state.group_tombstones;
 dravik_attr *&attr_tombstones = dravik::store_state.attr_tombstones;
 dravik_define *&define_tombstones = dravik::store_state.define_tombstones;
 
-void destroy_tables(dravik_group *g)
+} // namespace
+
+namespace dravik {
+
+/* The comments of attributes, by record. */
+struct AttrComments {
+    std::unordered_map<const dravik_attr *, const char *> of;
+};
+
+/* The file names that records keep by number: number n is names[n - 1]. */
+struct FileNames {
+    std::vector<const char *> names;
+    std::unordered_map<const char *, uint32_t> numbers;
+    const char *last = nullptr; /* the name numbered last, and its number */
+    uint32_t last_number = 0;
+};
+
+} // namespace dravik
+
+namespace {
+
+using dravik::store_state;
+
+/* Forgets a's comment, if it has one. */
+void drop_attr_comment(dravik_attr *a)
 {
-    dravik_hash_destroy_hash_table(g->attr_table);
-    dravik_hash_destroy_hash_table(g->define_table);
-    dravik_hash_destroy_hash_table(g->child_table);
+    if (a->has_comment && store_state.attr_comments)
+        store_state.attr_comments->of.erase(a);
+    a->has_comment = 0;
 }
 
 } // namespace
+
+bool dravik_file_number(const char *file_name, uint32_t *number)
+{
+    if (!file_name) {
+        *number = 0;
+        return true;
+    }
+    dravik::FileNames *f = store_state.file_names;
+    if (f && f->last == file_name) { /* records read from one file come in runs */
+        *number = f->last_number;
+        return true;
+    }
+    try {
+        if (!f)
+            f = store_state.file_names = new dravik::FileNames;
+        auto [at, added] = f->numbers.try_emplace(file_name, (uint32_t)f->names.size() + 1);
+        if (added) {
+            try {
+                f->names.push_back(file_name);
+            } catch (const std::bad_alloc &) {
+                f->numbers.erase(at);
+                throw;
+            }
+        }
+        f->last = file_name;
+        f->last_number = at->second;
+        *number = at->second;
+        return true;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+}
+
+const char *dravik_file_name(uint32_t number)
+{
+    const dravik::FileNames *f = store_state.file_names;
+    return number && f && number <= f->names.size() ? f->names[number - 1] : nullptr;
+}
+
+dravik_group_ext *dravik_group_ext_of(dravik_group *g)
+{
+    if (!g->ext)
+        g->ext = static_cast<dravik_group_ext *>(ext_pool.alloc());
+    return g->ext;
+}
+
+const char *dravik_attr_comment(const dravik_attr *a)
+{
+    if (!a->has_comment)
+        return nullptr;
+    auto found = store_state.attr_comments->of.find(a);
+    return found == store_state.attr_comments->of.end() ? nullptr : found->second;
+}
+
+bool dravik_attr_set_comment(dravik_attr *a, const char *comment)
+{
+    if (!comment) {
+        drop_attr_comment(a);
+        return true;
+    }
+    try {
+        if (!store_state.attr_comments)
+            store_state.attr_comments = new dravik::AttrComments;
+        store_state.attr_comments->of[a] = comment;
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    a->has_comment = 1;
+    return true;
+}
 
 dravik_group *dravik_group_alloc()
 {
@@ -36,7 +144,8 @@ dravik_group *dravik_group_alloc()
 
 void dravik_group_retire(dravik_group *g)
 {
-    destroy_tables(g);
+    dravik::index_drop_tables(g);
+    ext_pool.free(g->ext);
     std::memset(g, 0, sizeof *g); /* type == null marks the tombstone */
     g->next = tombstones;
     tombstones = g;
@@ -68,6 +177,7 @@ void dravik_free_tombstones()
 
 void dravik_attr_retire(dravik_attr *a)
 {
+    drop_attr_comment(a);
     std::memset(a, 0, sizeof *a); /* name == null marks the tombstone */
     a->next = attr_tombstones;
     attr_tombstones = a;
@@ -95,6 +205,7 @@ bool dravik_define_is_live(const void *p)
 dravik_attr *dravik_attr_alloc() { return static_cast<dravik_attr *>(pool_of<dravik_attr>().alloc()); }
 void dravik_attr_free(dravik_attr *a)
 {
+    drop_attr_comment(a);
     a->name = nullptr; /* a free slot is no live attribute */
     pool_of<dravik_attr>().free(a);
 }
@@ -144,6 +255,23 @@ bool dravik_iterator_is_valid(const dravik_iterator *it)
            it->kind < DRAVIK_ITER_NOTHING;
 }
 
+void dravik_release_records()
+{
+    pool_of<dravik_group>().release_all();
+    pool_of<dravik_attr>().release_all();
+    pool_of<dravik_define>().release_all();
+    pool_of<dravik_name_entry>().release_all();
+    pool_of<dravik_value_entry>().release_all();
+    ext_pool.release_all();
+    if (store_state.attr_comments)
+        std::unordered_map<const dravik_attr *, const char *>().swap(store_state.attr_comments->of);
+    if (store_state.file_names) /* no record keeps a number any more */
+        *store_state.file_names = dravik::FileNames();
+    tombstones = nullptr;
+    attr_tombstones = nullptr;
+    define_tombstones = nullptr;
+}
+
 void dravik_trim_pools()
 {
     pool_of<dravik_group>().trim();
@@ -151,6 +279,7 @@ void dravik_trim_pools()
     pool_of<dravik_define>().trim();
     pool_of<dravik_name_entry>().trim();
     pool_of<dravik_value_entry>().trim();
+    ext_pool.trim();
     /* iterators belong to callers and may outlive the store: not trimmed */
     dravik_hash_trim_buckets();
 }

@@ -45,27 +45,70 @@ union dravik_payload {
     ko4drExprT *e;
 };
 
-struct dravik_value_entry {
-    int32_t kind; /* dravik_value_kind */
-    dravik_payload v;
-    dravik_value_entry *next;
+struct dravik_value_entry;
+
+/* The link from a value entry to the next one, which also holds the
+ * entry's own kind in the three low bits of the address (entries are
+ * 8-aligned): a value entry is two words. It reads as the pointer to the
+ * next entry, and assigning a pointer keeps the kind. */
+class dravik_value_link {
+public:
+    operator dravik_value_entry *() const
+    {
+        return reinterpret_cast<dravik_value_entry *>(bits_ & ~kKindMask);
+    }
+    dravik_value_entry *operator->() const { return *this; }
+    dravik_value_link &operator=(dravik_value_entry *next)
+    {
+        bits_ = reinterpret_cast<uintptr_t>(next) | (bits_ & kKindMask);
+        return *this;
+    }
+    int32_t kind() const { return (int32_t)(bits_ & kKindMask); }
+    void set_kind(int32_t kind) { bits_ = (bits_ & ~kKindMask) | ((uintptr_t)kind & kKindMask); }
+
+private:
+    static constexpr uintptr_t kKindMask = 7;
+    uintptr_t bits_ = 0;
 };
 
+/* One value: its payload, the next value of the list, and its kind (a
+ * dravik_value_kind, kept in the link: kind() and set_kind()). */
+struct dravik_value_entry {
+    dravik_payload v;
+    dravik_value_link next;
+    int32_t kind() const { return next.kind(); }
+    void set_kind(int32_t kind) { next.set_kind(kind); }
+};
+static_assert(sizeof(dravik_value_entry) == 16);
+static_assert(DRAVIK_KIND_UNDEFINED <= 7, "value kinds fit the link's three low bits");
+
+/* Groups, attributes and defines keep the file name they were read from
+ * (the caller's pointer, never copied) as a number: the file names of a
+ * store are few, and a number takes half a pointer's room. 0 stands for
+ * no file name. */
+
+/* Stores the number of file_name (0 for null) in *number; false, leaving
+ * *number as it was, when memory for the table of names is exhausted. */
+bool dravik_file_number(const char *file_name, uint32_t *number);
+/* The file name of a number that dravik_file_number gave (null for 0). */
+const char *dravik_file_name(uint32_t number);
+
 /* A live attribute always has a name text ("" at the least); a deleted one
- * (tombstone) has none. */
+ * (tombstone) has none. Few attributes have a comment: it is kept beside
+ * the record (dravik_attr_comment). */
 struct dravik_attr {
-    int32_t attr_type; /* KO4DR_SIMPLE or KO4DR_COMPLEX */
     const char *name;
-    const char *comment;
     dravik_value_entry *first_value;
     dravik_value_entry *last_value;
     dravik_attr *next;
-    int32_t name_number; /* attr_enum member, 0 when unknown */
-    int32_t is_var;
-    int32_t line_no;
-    int32_t keyed; /* 1 while this attribute holds its name in the group's index */
-    const char *file_name; /* caller's pointer, not copied */
     dravik_group *owner;
+    int32_t line_no;
+    uint32_t file;       /* the file name's number (dravik_file_number) */
+    int32_t name_number; /* attr_enum member, 0 when unknown */
+    uint8_t attr_type;   /* KO4DR_SIMPLE or KO4DR_COMPLEX */
+    uint8_t is_var;
+    uint8_t keyed;       /* 1 while this attribute holds its name in the group's index */
+    uint8_t has_comment; /* 1 while a comment is kept for it */
 };
 
 /* A live define always has a name text; a deleted one (tombstone) has none. */
@@ -77,34 +120,85 @@ struct dravik_define {
     const char *comment;
     dravik_define *next;
     int32_t line_no;
-    const char *file_name;
+    uint32_t file;       /* the file name's number (dravik_file_number) */
     dravik_group *owner; /* null for the checker's owner-less defines */
 };
 
-/* The three tables of a group are built only once a list outgrows a short
- * linear scan (store/index.h); a null table means "scan the list". A live
- * group always has a type text; a deleted one (tombstone) has none. */
-struct dravik_group {
-    dravik_name_entry *first_name;
-    dravik_name_entry *last_name;
-    const char *type;
-    int32_t type_number; /* group_enum member, 0 when unknown */
-    uint32_t name_edits; /* counts removals from the name list, for its iterators */
+/* What only some groups have, in a record of its own that a group gets
+ * when it first needs one: a comment, defines, the tables of its lists
+ * (built only once a list outgrows a short linear scan, store/index.h; a
+ * null table means "scan the list"), the end of a list of two names or
+ * more, and removals of names. */
+struct dravik_group_ext {
+    dravik_name_entry *last_name; /* the last name entry once there were two; null before */
     const char *comment;
-    dravik_attr *first_attr;
-    dravik_attr *last_attr;
-    dravik_hash_table *attr_table;
     dravik_define *first_define;
     dravik_define *last_define;
+    dravik_hash_table *attr_table;
     dravik_hash_table *define_table;
+    dravik_hash_table *child_table;
+    uint32_t name_edits; /* counts removals from the name list, for its iterators */
+};
+
+/* A live group always has a type text; a deleted one (tombstone) has
+ * none. */
+struct dravik_group {
+    dravik_name_entry *first_name; /* the last one is dravik_group_last_name */
+    const char *type;
+    dravik_attr *first_attr;
+    dravik_attr *last_attr;
     dravik_group *first_child;
     dravik_group *last_child;
-    dravik_hash_table *child_table;
     dravik_group *next;
+    dravik_group *owner;   /* null for a top-level group */
+    dravik_group_ext *ext; /* null until needed */
+    int32_t type_number;   /* group_enum member, 0 when unknown */
     int32_t line_no;
-    const char *file_name;
-    dravik_group *owner; /* null for a top-level group */
+    uint32_t file; /* the file name's number (dravik_file_number) */
 };
+
+/* The parts of a group kept in its extension, read as null (or 0) while it
+ * has none. */
+inline const char *dravik_group_comment(const dravik_group *g)
+{
+    return g->ext ? g->ext->comment : nullptr;
+}
+inline dravik_define *dravik_group_first_define(const dravik_group *g)
+{
+    return g->ext ? g->ext->first_define : nullptr;
+}
+inline dravik_hash_table *dravik_group_attr_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->attr_table : nullptr;
+}
+inline dravik_hash_table *dravik_group_define_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->define_table : nullptr;
+}
+inline dravik_hash_table *dravik_group_child_table(const dravik_group *g)
+{
+    return g->ext ? g->ext->child_table : nullptr;
+}
+inline uint32_t dravik_group_name_edits(const dravik_group *g)
+{
+    return g->ext ? g->ext->name_edits : 0;
+}
+/* The last name entry of g (null without one): the one its extension
+ * keeps, else its first. */
+inline dravik_name_entry *dravik_group_last_name(const dravik_group *g)
+{
+    return g->ext && g->ext->last_name ? g->ext->last_name : g->first_name;
+}
+
+/* The extension of g, made (zeroed) when it has none; null when memory is
+ * exhausted. */
+dravik_group_ext *dravik_group_ext_of(dravik_group *g);
+
+/* The comment kept for an attribute (null for none). */
+const char *dravik_attr_comment(const dravik_attr *a);
+/* Keeps comment (a stored text, or null for none) for a; false, leaving
+ * the old one, when memory is exhausted. */
+bool dravik_attr_set_comment(dravik_attr *a, const char *comment);
 
 struct dravik_iterator {
     void *cursor;     /* next element to hand out, null when exhausted */
@@ -163,6 +257,11 @@ bool dravik_iterator_is_valid(const dravik_iterator *it);
 /* Releases pool storage that no record uses any more (after the store
  * closes and everything was freed). */
 void dravik_trim_pools();
+
+/* Frees the storage of every group, attribute, define, name and value
+ * record, live or tombstone, at once, without visiting them (the store is
+ * closing; their tables were freed first). Iterators stay. */
+void dravik_release_records();
 
 /* ---- Handles ---------------------------------------------------------- */
 

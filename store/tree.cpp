@@ -29,7 +29,7 @@ template <typename T> void unlink(T *e, T *&first, T *&last)
 
 } // namespace
 
-void delete_attr(dravik_attr *a, Disposal disposal)
+void delete_attr(dravik_attr *a)
 {
     dravik_group *g = a->owner;
     if (g) {
@@ -42,13 +42,10 @@ void delete_attr(dravik_attr *a, Disposal disposal)
         dravik_value_free(v); /* expressions are the caller's */
         v = next;
     }
-    if (disposal == Disposal::Tombstone)
-        dravik_attr_retire(a);
-    else
-        dravik_attr_free(a);
+    dravik_attr_retire(a);
 }
 
-void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal disposal)
+void delete_define(dravik_define *d, dravik_hash_table *global_defines)
 {
     if (global_defines && d->name) {
         ko4drObjectIdT held;
@@ -59,23 +56,20 @@ void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal
     dravik_group *g = d->owner;
     if (g) {
         index_release_define(d);
-        unlink(d, g->first_define, g->last_define);
+        unlink(d, g->ext->first_define, g->ext->last_define); /* a group with defines has one */
     }
-    if (disposal == Disposal::Tombstone)
-        dravik_define_retire(d);
-    else
-        dravik_define_free(d);
+    dravik_define_retire(d);
 }
 
 void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *top_table,
-                  dravik_hash_table *global_defines, Disposal disposal)
+                  dravik_hash_table *global_defines)
 {
     while (g->first_attr)
-        delete_attr(g->first_attr, disposal);
-    while (g->first_define)
-        delete_define(g->first_define, global_defines, disposal);
+        delete_attr(g->first_attr);
+    while (dravik_group_first_define(g))
+        delete_define(dravik_group_first_define(g), global_defines);
     while (g->first_child)
-        delete_group(g->first_child, top_first, top_table, global_defines, disposal);
+        delete_group(g->first_child, top_first, top_table, global_defines);
 
     dravik_name_entry *n = g->first_name;
     while (n) {
@@ -84,7 +78,7 @@ void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *
         dravik_name_free(n);
         n = next;
     }
-    g->first_name = g->last_name = nullptr;
+    g->first_name = nullptr;
 
     if (g->owner) {
         unlink(g, g->owner->first_child, g->owner->last_child);

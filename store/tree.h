@@ -9,18 +9,14 @@
 
 namespace dravik {
 
-/* What becomes of the records of deleted attributes and defines: kept as
- * tombstones until the store closes (a deletion a caller asked for: their
- * handles must be refused), or freed (the store is closing). Group records
- * always become tombstones. */
-enum class Disposal { Tombstone, Free };
-
-/* top_table is the store's top-level group table (for a top-level group)
- * and global_defines the store's global define table. */
-void delete_attr(dravik_attr *a, Disposal disposal);
-void delete_define(dravik_define *d, dravik_hash_table *global_defines, Disposal disposal);
+/* The deleted records stay as tombstones until the store closes, so that
+ * their handles are refused. top_table is the store's top-level group
+ * table (for a top-level group) and global_defines the store's global
+ * define table. */
+void delete_attr(dravik_attr *a);
+void delete_define(dravik_define *d, dravik_hash_table *global_defines);
 void delete_group(dravik_group *g, dravik_group **top_first, dravik_hash_table *top_table,
-                  dravik_hash_table *global_defines, Disposal disposal);
+                  dravik_hash_table *global_defines);
 
 } // namespace dravik
 

@@ -324,27 +324,54 @@ constexpr bool rows_in_order()
 }
 static_assert(rows_in_order());
 
+/* A function's name followed by ":", as call_label gives it. */
+struct Label {
+    char text[48];
+};
+
+/* The label of a row's line: the name of the function it calls (the
+ * first "ko4dr..." or "dravik_..." word, up to its "(" and the blanks
+ * before it) and ":". Made when the library is compiled, so that the
+ * interface functions, which take it on every call, pay only a load. */
+constexpr Label label_of(std::string_view line)
+{
+    size_t start = line.find("ko4dr");
+    if (start == std::string_view::npos)
+        start = line.find("dravik_");
+    size_t end = line.find('(', start);
+    while (end > start && line[end - 1] == ' ')
+        end--;
+    Label label{};
+    size_t n = 0;
+    for (size_t i = start; i < end && n + 2 < sizeof label.text; i++)
+        label.text[n++] = line[i];
+    label.text[n] = ':';
+    return label;
+}
+
+constexpr std::array<Label, (size_t)Call::Count> kLabels = [] {
+    std::array<Label, (size_t)Call::Count> all{};
+    for (size_t i = 0; i < all.size(); i++)
+        all[i] = label_of(kRows[i].line);
+    return all;
+}();
+
+/* Every label is whole: none was cut to fit. */
+constexpr bool labels_whole()
+{
+    for (size_t i = 0; i < kLabels.size(); i++) {
+        std::string_view text = kLabels[i].text;
+        if (text.size() + 1 >= sizeof kLabels[i].text || text.back() != ':')
+            return false;
+    }
+    return true;
+}
+static_assert(labels_whole());
+
 } // namespace
 
 const CallRow &call_row(Call call) { return kRows[(size_t)call]; }
 
-const char *call_label(Call call)
-{
-    static const std::array<std::string, (size_t)Call::Count> labels = [] {
-        std::array<std::string, (size_t)Call::Count> all;
-        for (size_t i = 0; i < all.size(); i++) {
-            std::string_view line = kRows[i].line;
-            size_t start = line.find("ko4dr");
-            if (start == std::string_view::npos)
-                start = line.find("dravik_");
-            size_t end = line.find('(', start);
-            while (end > start && line[end - 1] == ' ')
-                end--;
-            all[i] = std::string(line.substr(start, end - start)) + ":";
-        }
-        return all;
-    }();
-    return labels[(size_t)call].c_str();
-}
+const char *call_label(Call call) { return kLabels[(size_t)call].text; }
 
 } // namespace dravik::trace

@@ -47,6 +47,11 @@ struct Ring {
     }
 };
 
+/* Every bit of an address, for a name: two records alive at once have
+ * different addresses, so they get different names (the low 32 bits
+ * alone would coincide for records a multiple of 4 GiB apart). */
+unsigned long long address_bits(const void *p) { return (unsigned long long)(uintptr_t)p; }
+
 const char *kind_spelling(intptr_t kind)
 {
     switch (kind) {
@@ -407,8 +412,8 @@ const char *oid(ko4drObjectIdT o)
         return "nulloid";
     std::string &s = ring.take();
     char buf[80];
-    std::snprintf(buf, sizeof buf, "OID_%s_%x", kind_spelling(dravik_oid_kind(o)),
-                  (unsigned)(uintptr_t)o.v2);
+    std::snprintf(buf, sizeof buf, "OID_%s_%llx", kind_spelling(dravik_oid_kind(o)),
+                  address_bits(o.v2));
     s = buf;
     return s.c_str();
 }
@@ -422,7 +427,7 @@ const char *iter(const dravik_iterator *it)
         return "(ko4drObjectsIdT)0";
     std::string &s = ring.take();
     char buf[64];
-    std::snprintf(buf, sizeof buf, "ITER_%s_%x", iter_spelling(it->kind), (unsigned)(uintptr_t)it);
+    std::snprintf(buf, sizeof buf, "ITER_%s_%llx", iter_spelling(it->kind), address_bits(it));
     s = buf;
     return s.c_str();
 }

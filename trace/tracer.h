@@ -46,6 +46,8 @@ inline void record(Call call, std::initializer_list<Value> values = {})
 
 /* C spellings of arguments; each result stays valid for the next nine
  * calls of the same function. */
+/* The <hex> of a name is the record's whole address, so that no two live
+ * objects share a name. */
 const char *oid(ko4drObjectIdT oid);         /* "nulloid" or "OID_<kind>_<hex>" */
 const char *iter(const dravik_iterator *it); /* "ITER_<kind>_<hex>"; a null or freed
                                                iterator: "(ko4drObjectsIdT)0" */

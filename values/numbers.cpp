@@ -30,11 +30,6 @@ struct TokenClasses {
 };
 constexpr TokenClasses token_classes;
 
-/* Exact powers of ten: every one up to 1e22 is a double. */
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 /* The unsigned decimal number at p (digits, an optional fraction, an
  * optional exponent) when it has at most 19 digits, forming an integer
  * below 2^53, and a power of ten within 10^-22 .. 10^22: then one
@@ -87,7 +82,7 @@ bool short_decimal(const char *p, const char *limit, double *value, const char *
         if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22)
             return false;
         double m = (double)mantissa;
-        *value = exponent < 0 ? m / kPowersOfTen[-exponent] : m * kPowersOfTen[exponent];
+        *value = exponent < 0 ? m / kExactPowersOfTen[-exponent] : m * kExactPowersOfTen[exponent];
     }
     *end = s;
     return true;

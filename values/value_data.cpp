@@ -20,6 +20,7 @@
 
 #include "handles.h"
 #include "internal.h"
+#include "state.h"
 #include "tracer.h"
 
 namespace dravik {
@@ -104,22 +105,57 @@ const TemplateRow *template_row(int32_t type)
     return type > 0 && (size_t)type < by_number.size() ? by_number[(size_t)type] : nullptr;
 }
 
+/* The templates found lately. The tables of a library name a few
+ * templates over and over, and equal name addresses are equal texts. An
+ * entry answers only while no group has gained or lost a key since it was
+ * made (store_state.key_edits), so it gives what the search gives. */
+struct TemplateMemo {
+    const void *library;
+    int32_t type;
+    const char *name;
+    uint64_t edits;
+    ko4drGroupIdT found;
+    ko4drAttrIdT attrs[kMaxAxes + 1]; /* the template's index_1 ... index_7 and values */
+};
+std::array<TemplateMemo, 64> template_memo;
+
+/* A template and the attributes that finds of index_1 ... index_7 (and
+ * values) in it give. */
+struct Template {
+    ko4drGroupIdT group;
+    const ko4drAttrIdT *attrs; /* null with a null group */
+};
+
 /* The template that table (a group of type number type, in library) names
  * by name: the first group of the row's template types found among the
  * library's sub-groups; the null handle when there is none or no library. */
-ko4drGroupIdT find_template(ko4drGroupIdT library, int32_t type, const char *name)
+Template find_template_attrs(ko4drGroupIdT library, int32_t type, const char *name)
 {
     const TemplateRow *row = template_row(type);
     if (!row || is_null(library))
-        return kNullHandle;
-    for (const char *template_type : row->templates) {
-        if (!template_type)
-            break;
-        ko4drGroupIdT t = find_group(library, name, template_type);
-        if (!is_null(t))
-            return t;
+        return {kNullHandle, nullptr};
+    TemplateMemo &memo =
+        template_memo[(((uintptr_t)name >> 3) ^ (uintptr_t)type) % template_memo.size()];
+    if (memo.library != library.v2 || memo.type != type || memo.name != name ||
+        memo.edits != store_state.key_edits) {
+        ko4drGroupIdT found = kNullHandle;
+        for (const char *template_type : row->templates) {
+            if (!template_type)
+                break;
+            found = find_group(library, name, template_type);
+            if (!is_null(found))
+                break;
+        }
+        memo = {library.v2, type, name, store_state.key_edits, found, {}};
+        if (!is_null(found))
+            table_attrs(found, memo.attrs);
     }
-    return kNullHandle;
+    return {memo.found, is_null(memo.found) ? nullptr : memo.attrs};
+}
+
+ko4drGroupIdT find_template(ko4drGroupIdT library, int32_t type, const char *name)
+{
+    return find_template_attrs(library, type, name).group;
 }
 
 /* The breakpoints of axis texts read lately. Most tables take their axes
@@ -192,7 +228,7 @@ void read_axis_text(dravik_value_data *data, int32_t k, const char *text)
         if (memo->numbers.empty())
             return;
         int32_t count = (int32_t)memo->numbers.size();
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
+        double *axis = value_data_numbers(data, count);
         if (!axis)
             return;
         std::memcpy(axis, memo->numbers.data(), sizeof(double) * (size_t)count);
@@ -239,7 +275,7 @@ void read_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
         }
         break;
     case KO4DR_FLOAT32: {
-        double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+        double *axis = value_data_numbers(data, 1);
         if (!axis)
             break;
         axis[0] = v.d;
@@ -275,9 +311,9 @@ void read_entries(dravik_value_data *data, int64_t capacity, int64_t expected,
                            "values is not a complex attribute");
         return;
     }
-    std::vector<int32_t> row_counts;
+    RowLengths rows(data);
     int64_t read = value_data_walk_entries(
-        values, &data->entries, &capacity, true,
+        values, data, &capacity, true,
         [&](ValuesProblem problem, int32_t row) {
             switch (problem) {
             case ValuesProblem::kNoValues:
@@ -301,15 +337,11 @@ void read_entries(dravik_value_data *data, int64_t capacity, int64_t expected,
             if (!clean)
                 value_data_problem(data, DRAVIK_TABLE_NOT_A_NUMBER, 0, row,
                                    "string %d of values holds text that is not a number", row);
-            try {
-                row_counts.push_back(count);
-            } catch (...) {
-                /* rows are then not compared */
-            }
+            rows.add(count);
         });
     status.numbers = read;
     status.kept = std::min(read, capacity);
-    value_data_check_rows(data, row_counts);
+    rows.check(data);
     if (read != expected) {
         dravik_print(DRAVIK_STDERR, "The table 'values' attribute has %d vs. %d expected values\n",
                      (int)std::min<int64_t>(read, INT32_MAX), (int)expected);
@@ -345,22 +377,32 @@ double entry_at(const dravik_value_data *data, int64_t position)
 
 void table_attrs(ko4drGroupIdT group, ko4drAttrIdT found[kMaxAxes + 1])
 {
+    /* The attribute that holds a name in the group's index is the one a
+     * find of that name gives: it is taken as the list is walked. Another
+     * of that name (a later duplicate) leaves the find to be made. */
     bool present[kMaxAxes + 1] = {};
+    for (int32_t slot = 0; slot <= kValuesSlot; slot++)
+        found[slot] = kNullHandle;
     for_each_attr(group, [&](ko4drAttrIdT attr) {
         const char *name = attr_name(attr);
         if (!name)
             return true;
+        int32_t slot = -1;
         if (std::strcmp(name, "values") == 0)
-            present[kValuesSlot] = true;
+            slot = kValuesSlot;
         else if (std::strncmp(name, "index_", 6) == 0 && name[6] >= '1' && name[6] <= '7' &&
                  name[7] == '\0')
-            present[name[6] - '1'] = true;
+            slot = name[6] - '1';
+        if (slot < 0)
+            return true;
+        present[slot] = true;
+        if (view::attr(attr)->keyed)
+            found[slot] = attr;
         return true;
     });
     for (int32_t slot = 0; slot <= kValuesSlot; slot++)
-        found[slot] = present[slot]
-                          ? find_attr(group, slot == kValuesSlot ? "values" : kIndexNames[slot])
-                          : kNullHandle;
+        if (present[slot] && is_null(found[slot]))
+            found[slot] = find_attr(group, slot == kValuesSlot ? "values" : kIndexNames[slot]);
 }
 
 dravik_value_data *value_data_new()
@@ -410,12 +452,10 @@ void value_data_free(dravik_value_data *data)
 {
     if (!data)
         return;
-    my_free(data->entries);
-    my_free(data->dim_sizes);
+    value_data_release(data, data->entries);
     if (data->index_values)
         for (int32_t k = 0; k < data->dim_count; k++)
-            my_free(data->index_values[k]);
-    my_free(data->index_values);
+            value_data_release(data, data->index_values[k]);
     my_free(reinterpret_cast<ValueDataRecord *>(data)->problem_text);
     my_free(data);
 }
@@ -423,17 +463,14 @@ void value_data_free(dravik_value_data *data)
 bool value_data_set_axes(dravik_value_data *data, int32_t count)
 {
     assert(data->dim_count == 0 && !data->dim_sizes && !data->index_values);
+    assert(count >= 0 && count <= kMaxAxes);
     if (count == 0)
         return true;
-    data->dim_sizes = static_cast<int32_t *>(my_calloc((int32_t)sizeof(int32_t), count));
-    data->index_values = static_cast<double **>(my_calloc((int32_t)sizeof(double *), count));
-    if (!data->dim_sizes || !data->index_values) {
-        my_free(data->dim_sizes);
-        my_free(data->index_values);
-        data->dim_sizes = nullptr;
-        data->index_values = nullptr;
+    if (count > kMaxAxes)
         return false;
-    }
+    auto *record = reinterpret_cast<ValueDataRecord *>(data);
+    data->dim_sizes = record->axis_sizes; /* zero, as the record came */
+    data->index_values = record->axis_values;
     data->dim_count = count;
     return true;
 }
@@ -442,7 +479,7 @@ bool value_data_set_scalar(dravik_value_data *data)
 {
     if (!value_data_set_axes(data, 1))
         return false;
-    double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    double *axis = value_data_numbers(data, 1);
     if (!axis)
         return true; /* one axis, left empty */
     data->index_values[0] = axis;
@@ -450,18 +487,41 @@ bool value_data_set_scalar(dravik_value_data *data)
     return true;
 }
 
-void value_data_grow(double **entries, int64_t *capacity)
+void value_data_grow(dravik_value_data *data, int64_t *capacity)
 {
     int64_t wanted = *capacity * 2;
     if (wanted > kMaxEntries)
         return;
-    double *larger = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)wanted));
+    double *larger = value_data_numbers(data, wanted);
     if (!larger)
         return;
-    std::memcpy(larger, *entries, sizeof(double) * (size_t)*capacity);
-    my_free(*entries);
-    *entries = larger;
+    std::memcpy(larger, data->entries, sizeof(double) * (size_t)*capacity);
+    value_data_release(data, data->entries);
+    data->entries = larger;
     *capacity = wanted;
+}
+
+double *value_data_numbers(dravik_value_data *data, int64_t count)
+{
+    auto *record = reinterpret_cast<ValueDataRecord *>(data);
+    if (count > 0 && count <= kInlineNumbers - record->inline_used) {
+        double *room = record->inline_numbers + record->inline_used; /* zero, as the record came */
+        record->inline_used += (int32_t)count;
+        return room;
+    }
+    if (count > kMaxEntries)
+        return nullptr;
+    return static_cast<double *>(
+        my_calloc((int32_t)sizeof(double), (int32_t)std::max<int64_t>(count, 1)));
+}
+
+void value_data_release(dravik_value_data *data, double *numbers)
+{
+    const auto *record = reinterpret_cast<const ValueDataRecord *>(data);
+    const auto at = reinterpret_cast<uintptr_t>(numbers);
+    const auto inside = reinterpret_cast<uintptr_t>(record->inline_numbers);
+    if (at < inside || at >= inside + sizeof record->inline_numbers)
+        my_free(numbers);
 }
 
 int64_t values_text_bytes(ko4drAttrIdT values)
@@ -475,21 +535,30 @@ int64_t values_text_bytes(ko4drAttrIdT values)
     return bytes;
 }
 
+int64_t value_data_entry_limit(const dravik_value_data *data, ko4drAttrIdT values)
+{
+    int64_t product = 1;
+    for (int32_t k = 0; k < data->dim_count && product <= kEntryFloor; k++)
+        product *= std::max<int64_t>(data->dim_sizes[k], 0); /* stops before it can overflow */
+    return product <= kEntryFloor ? kEntryFloor : std::max(values_text_bytes(values), kEntryFloor);
+}
+
 namespace {
 
 /* Drops the axes of a record and gives it one entry 0.0 (null when that
  * cannot be had). */
 void value_data_single_entry(dravik_value_data *data)
 {
-    for (int32_t k = 0; k < data->dim_count; k++)
-        my_free(data->index_values[k]);
-    my_free(data->index_values);
-    my_free(data->dim_sizes);
+    for (int32_t k = 0; k < data->dim_count; k++) {
+        value_data_release(data, data->index_values[k]);
+        data->index_values[k] = nullptr;
+        data->dim_sizes[k] = 0;
+    }
     data->index_values = nullptr;
     data->dim_sizes = nullptr;
     data->dim_count = 0;
-    my_free(data->entries);
-    data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), 1));
+    value_data_release(data, data->entries);
+    data->entries = value_data_numbers(data, 1);
 }
 
 } // namespace
@@ -515,7 +584,7 @@ EntriesPlan value_data_alloc_entries(dravik_value_data *data, int64_t limit)
         return plan;
     }
     if (product > 0 && product <= kMaxEntries && product <= limit) {
-        data->entries = static_cast<double *>(my_calloc((int32_t)sizeof(double), (int32_t)product));
+        data->entries = value_data_numbers(data, product);
         if (data->entries) {
             plan.held = true;
             return plan;
@@ -532,18 +601,13 @@ EntriesPlan value_data_alloc_entries(dravik_value_data *data, int64_t limit)
     return plan;
 }
 
-void value_data_check_rows(dravik_value_data *data, const std::vector<int32_t> &row_counts)
+void RowLengths::check(dravik_value_data *data) const
 {
-    if (row_counts.size() < 2 || data->dim_count < 1)
+    if (rows_ < 2 || first_bad_ == 0)
         return;
-    const int32_t last = data->dim_sizes[data->dim_count - 1];
-    for (size_t i = 0; i < row_counts.size(); i++)
-        if (row_counts[i] != last) {
-            value_data_problem(data, DRAVIK_TABLE_ROW_LENGTH, 0, (int32_t)i + 1,
-                               "string %zu of values holds %d numbers; index_%d has %d", i + 1,
-                               row_counts[i], data->dim_count, last);
-            return;
-        }
+    value_data_problem(data, DRAVIK_TABLE_ROW_LENGTH, 0, first_bad_,
+                       "string %zu of values holds %d numbers; index_%d has %d", (size_t)first_bad_,
+                       bad_count_, data->dim_count, last_);
 }
 
 int64_t value_data_entry_count(const dravik_value_data *data)
@@ -583,8 +647,7 @@ int64_t count_values_numbers(ko4drAttrIdT values)
  * line on standard error saying so). */
 void fill_entries(dravik_value_data *data, ko4drAttrIdT values)
 {
-    EntriesPlan plan =
-        value_data_alloc_entries(data, std::max(values_text_bytes(values), kEntryFloor));
+    EntriesPlan plan = value_data_alloc_entries(data, value_data_entry_limit(data, values));
     if (plan.held) {
         read_entries(data, plan.wanted, plan.wanted, values);
         return;
@@ -616,8 +679,9 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
         value_data_set_scalar(data);
     } else {
         ko4drErrorT err;
-        ko4drGroupIdT tmpl = find_template(
-            library ? *library : containing_library(group), type_number(group), name);
+        const Template found = find_template_attrs(library ? *library : containing_library(group),
+                                                   type_number(group), name);
+        const ko4drGroupIdT tmpl = found.group;
         if (is_null(tmpl)) {
             const char *type = ko4drGroupGetGroupType(group, &err);
             dravik_print(DRAVIK_STDERR,
@@ -630,13 +694,12 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
         int32_t count = 0;
         for (; count < kMaxAxes; count++) {
             if (is_null(index[count]) && !is_null(tmpl))
-                index[count] = find_attr(tmpl, kIndexNames[count]);
+                index[count] = found.attrs[count];
             if (is_null(index[count]))
                 break;
         }
         for (int32_t later = count + 1; later < kMaxAxes; later++)
-            if (!is_null(index[later]) ||
-                (!is_null(tmpl) && !is_null(find_attr(tmpl, kIndexNames[later])))) {
+            if (!is_null(index[later]) || (!is_null(tmpl) && !is_null(found.attrs[later]))) {
                 value_data_problem(data, DRAVIK_TABLE_BAD_AXIS, later + 1, 0,
                                    "index_%d is given without index_%d", later + 1, count + 1);
                 break;

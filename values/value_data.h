@@ -60,6 +60,10 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
  * then those the group's own attributes give. */
 bool value_data_reads_own_axes(ko4drGroupIdT group, ko4drGroupIdT library, int32_t axes);
 
+/* The numbers a record holds inside itself before its axes and entries
+ * take storage of their own. */
+constexpr int32_t kInlineNumbers = 96;
+
 /* What the library keeps of a record beyond its public fields: whether the
  * table read cleanly. The public record is the first member, so the
  * pointer handed out is also the pointer to this. */
@@ -67,11 +71,27 @@ struct ValueDataRecord {
     dravik_value_data data;
     dravik_table_status status;
     char *problem_text; /* the counted allocator's copy of status.text, or null */
+    /* What data's dim_sizes and index_values point to (a table has at
+     * most kMaxAxes axes), so that they cost no allocation of their own. */
+    int32_t axis_sizes[kMaxAxes];
+    double *axis_values[kMaxAxes];
+    /* Room for the axes and entries of a small table (most tables are),
+     * handed out by value_data_numbers from the front. */
+    int32_t inline_used;
+    double inline_numbers[kInlineNumbers];
 };
 
 /* A new record with every field zero (clean, 0 numbers, 0 expected), or
  * null after the allocator's message. */
 dravik_value_data *value_data_new();
+
+/* Zeroed room for count numbers (axis breakpoints or entries) of data:
+ * inside the record while it has room, else from the counted allocator;
+ * null when memory is exhausted. Given back with value_data_release. */
+double *value_data_numbers(dravik_value_data *data, int64_t count);
+/* Gives back room that value_data_numbers gave (null is ignored); room
+ * inside the record is not handed out again. */
+void value_data_release(dravik_value_data *data, double *numbers);
 
 /* The status kept with a record of value_data_new. */
 dravik_table_status &value_data_status(dravik_value_data *data);
@@ -87,8 +107,9 @@ void value_data_problem(dravik_value_data *data, dravik_table_problem problem, i
 void value_data_free(dravik_value_data *data);
 
 /* Gives an axis-less record count axes of size 0 without arrays
- * (dim_sizes and index_values zeroed). Returns false, leaving the record
- * without axes, when the allocation fails. count 0 allocates nothing. */
+ * (dim_sizes and index_values zeroed; both are the record's own storage).
+ * Returns false, leaving the record without axes, for more than kMaxAxes
+ * axes. count 0 leaves both null. */
 bool value_data_set_axes(dravik_value_data *data, int32_t count);
 
 /* Makes an axis-less record scalar: one axis of size 1 whose breakpoint
@@ -105,6 +126,12 @@ constexpr int64_t kEntryFloor = 4096;
  * handle, a simple attribute or one without strings): a bound on the
  * numbers it can hold. */
 int64_t values_text_bytes(ko4drAttrIdT values);
+
+/* The limit for value_data_alloc_entries of a record whose axes are read
+ * and whose entries come from values: kEntryFloor when the axes give no
+ * more entries than that, else the larger of it and values_text_bytes
+ * (the text is measured only then). */
+int64_t value_data_entry_limit(const dravik_value_data *data, ko4drAttrIdT values);
 
 /* What value_data_alloc_entries made of the axes. */
 struct EntriesPlan {
@@ -150,7 +177,7 @@ int32_t value_data_fill_axis(dravik_value_data *data, int32_t k, const char *tex
         stop);
     if (count == 0)
         return 0;
-    double *axis = static_cast<double *>(my_calloc((int32_t)sizeof(double), count));
+    double *axis = value_data_numbers(data, count);
     if (!axis)
         return count;
     if (count <= kLocal) {
@@ -168,9 +195,9 @@ int32_t value_data_fill_axis(dravik_value_data *data, int32_t k, const char *tex
     return count;
 }
 
-/* Doubles the entries array *entries of *capacity numbers (the new part
+/* Doubles the entries array of data, of *capacity numbers (the new part
  * 0.0); leaves both as they were when memory is exhausted. */
-void value_data_grow(double **entries, int64_t *capacity);
+void value_data_grow(dravik_value_data *data, int64_t *capacity);
 
 /* Why walking a values attribute stopped early. */
 enum class ValuesProblem {
@@ -180,8 +207,8 @@ enum class ValuesProblem {
 };
 
 /* Walks the values of the complex attribute values in order: each
- * non-empty string's numbers are stored one after another into *entries
- * (at most *capacity of them, the rest counted only; with grow set and
+ * non-empty string's numbers are stored one after another into data's
+ * entries (at most *capacity of them, the rest counted only; with grow set and
  * *capacity above 0 the array is made larger instead, so that every
  * number read is kept), and each(value, start) is called for every
  * number. problem(kind, row) is called for the first-delivery end, and
@@ -190,7 +217,7 @@ enum class ValuesProblem {
  * its number from 1, the numbers it held and whether all of its text read
  * as numbers. Returns the count of numbers read. */
 template <typename Problem, typename Each, typename Row>
-int64_t value_data_walk_entries(ko4drAttrIdT values, double **entries, int64_t *capacity,
+int64_t value_data_walk_entries(ko4drAttrIdT values, dravik_value_data *data, int64_t *capacity,
                                 bool grow, Problem problem, Each each, Row row)
 {
     int64_t read = 0;
@@ -210,9 +237,9 @@ int64_t value_data_walk_entries(ko4drAttrIdT values, double **entries, int64_t *
             v.s,
             [&](double x, const char *start) {
                 if (read == *capacity && grow && *capacity > 0)
-                    value_data_grow(entries, capacity);
+                    value_data_grow(data, capacity);
                 if (read < *capacity)
-                    (*entries)[read] = x;
+                    data->entries[read] = x;
                 read++;
                 each(x, start);
             },
@@ -225,11 +252,34 @@ int64_t value_data_walk_entries(ko4drAttrIdT values, double **entries, int64_t *
     return read;
 }
 
-/* Records the row problems of a table whose values strings held the
- * given counts: with more than one string, each must hold as many numbers
- * as the last axis has breakpoints (a table written one row per string);
- * one string may hold them all. Row numbers are from 1. */
-void value_data_check_rows(dravik_value_data *data, const std::vector<int32_t> &row_counts);
+/* The number counts of the strings of a values attribute, taken as they
+ * are read against the last axis of data: with more than one string, each
+ * must hold as many numbers as that axis has breakpoints (a table written
+ * one row per string); one string may hold them all. */
+class RowLengths {
+public:
+    explicit RowLengths(const dravik_value_data *data)
+        : last_(data->dim_count >= 1 ? data->dim_sizes[data->dim_count - 1] : -1)
+    {
+    }
+    /* The next string held count numbers. */
+    void add(int32_t count)
+    {
+        rows_++;
+        if (first_bad_ == 0 && last_ >= 0 && count != last_) {
+            first_bad_ = rows_;
+            bad_count_ = count;
+        }
+    }
+    /* Records the row problem of data, if there is one (rows from 1). */
+    void check(dravik_value_data *data) const;
+
+private:
+    int32_t last_;          /* breakpoints of the last axis; -1 without axes */
+    int32_t rows_ = 0;      /* strings so far */
+    int32_t first_bad_ = 0; /* the first string of another count, 0 for none */
+    int32_t bad_count_ = 0; /* the count it held */
+};
 
 } // namespace dravik
 

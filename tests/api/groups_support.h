@@ -78,14 +78,14 @@ inline bool is_null(ko4drObjectIdT a)
     return !a.v1 && !a.v2;
 }
 
-/* The name the trace gives a handle: "OID_<kind>_<low 32 bits in hex>". */
+/* The name the trace gives a handle: "OID_<kind>_<address in hex>". */
 inline std::string oid_name(ko4drObjectIdT o)
 {
     static const char *const kinds[] = {"KO4DR_UNDEFINED_OBJECTTYPE", "KO4DR_GROUP", "KO4DR_ATTR",
                                         "KO4DR_DEFINE"};
     char buf[80];
-    std::snprintf(buf, sizeof buf, "OID_%s_%x", kinds[(intptr_t)o.v1],
-                  (unsigned)(uintptr_t)o.v2);
+    std::snprintf(buf, sizeof buf, "OID_%s_%llx", kinds[(intptr_t)o.v1],
+                  (unsigned long long)(uintptr_t)o.v2);
     return buf;
 }
 

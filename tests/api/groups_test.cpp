@@ -346,6 +346,41 @@ TEST_F(Groups, DeleteNameRemovesOnlyTheMatchingEntryAndKeepsOrder)
     EXPECT_TRUE(is_null(find(lib, "A", "pin")));
 }
 
+// The end of the name list moves as names come and go: a name added after
+// deletions goes last, also once one name or none is left.
+TEST_F(Groups, NamesAddedAfterDeletionsGoLast)
+{
+    struct Step {
+        bool add;
+        const char *name;
+    };
+    const struct {
+        std::vector<Step> steps;
+        Strings names;
+    } cases[] = {
+        {{{false, "B"}, {true, "D"}}, {"A", "D"}}, // down to one, then one more
+        {{{false, "A"}, {false, "B"}, {true, "D"}, {true, "E"}}, {"D", "E"}}, // none left
+        {{{false, "B"}, {false, "A"}, {true, "D"}}, {"D"}},
+        {{{true, "C"}, {false, "C"}, {true, "D"}}, {"A", "B", "D"}}, // the last of three
+        {{{true, "C"}, {false, "B"}, {true, "D"}}, {"A", "C", "D"}}, // one in the middle
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(n);
+        ko4drGroupIdT lib = top(("lib" + std::to_string(n++)).c_str());
+        ko4drGroupIdT g = named_later(lib, "pin", {"A", "B"});
+        for (const Step &step : c.steps) {
+            if (step.add)
+                ko4drGroupAddName(g, step.name, &err);
+            else
+                ko4drGroupDeleteName(g, step.name, &err);
+            EXPECT_EQ(err, KO4DR_NO_ERROR) << step.name;
+        }
+        EXPECT_EQ(name_entries(g), c.names);
+        EXPECT_EQ(listed_names(g), c.names);
+    }
+}
+
 TEST_F(Groups, DeleteNameChecks)
 {
     ko4drGroupIdT lib = top("lib");

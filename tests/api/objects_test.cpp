@@ -285,6 +285,24 @@ TEST_F(Objects, SourcePositions)
     }
     EXPECT_EQ(ko4drObjectGetLineNo(g, &err), 10); // each object has its own
 
+    // Many objects with names of their own, set again and cleared: each
+    // keeps exactly the pointer it was given last, an equal text at
+    // another address included.
+    std::vector<std::string> names(300);
+    std::vector<ko4drObjectIdT> objects;
+    for (size_t i = 0; i < names.size(); i++) {
+        names[i] = "file" + std::to_string(i % 100) + ".lib"; // equal texts, other addresses
+        objects.push_back(
+            ko4drGroupCreateAttr(g, ("x" + std::to_string(i)).c_str(), KO4DR_SIMPLE, &err));
+        ko4drObjectSetFileName(objects[i], file, &err);
+        ko4drObjectSetFileName(objects[i], names[i].c_str(), &err);
+    }
+    ko4drObjectSetFileName(objects[7], nullptr, &err);
+    for (size_t i = 0; i < names.size(); i++)
+        EXPECT_EQ(ko4drObjectGetFileName(objects[i], &err), i == 7 ? nullptr : names[i].c_str())
+            << i;
+    EXPECT_EQ(ko4drObjectGetFileName(g, &err), file);
+
     ko4drPISetDebugMode(&err);
     messages().clear();
     ko4drObjectIdT deleted = child(lib, "gone");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "dravik_hash.h"
 #include "ko4dr_dravik.h"
 #include "messages.h"
 
@@ -113,6 +114,60 @@ TEST(Session, SecondInitOnAnOpenStoreStartsAfresh)
     EXPECT_EQ(err, KO4DR_NO_ERROR);
     ko4drPIQuit(&err);
     EXPECT_EQ(err, KO4DR_NO_ERROR);
+}
+
+/* A library whose groups outgrow the scan (so that they have tables),
+ * with deleted objects among them. */
+void fill_store_with_tables()
+{
+    ko4drErrorT err;
+    ko4drGroupIdT lib = ko4drPICreateGroup("lib", "library", &err);
+    for (int i = 0; i < 40; i++) {
+        std::string n = std::to_string(i);
+        ko4drGroupIdT cell = ko4drGroupCreateGroup(lib, ("c" + n).c_str(), "cell", &err);
+        ko4drGroupCreateAttr(lib, ("a" + n).c_str(), KO4DR_SIMPLE, &err);
+        ko4drGroupCreateDefine(lib, ("d" + n).c_str(), "cell", KO4DR_INT32, &err);
+        for (int j = 0; j < 12; j++)
+            ko4drGroupCreateGroup(cell, ("p" + std::to_string(j)).c_str(), "pin", &err);
+        if (i % 3 == 0)
+            ko4drObjectDelete(cell, &err);
+    }
+}
+
+TEST(Session, QuitDropsTheStoreAtOnceAndLeavesOtherTablesWhole)
+{
+    ko4drErrorT err;
+    // A table of the caller's, outside the store, whose buckets come from
+    // the same pool as the store's.
+    dravik_hash_table *own = dravik_hash_create_hash_table(3, 1, 0);
+    ASSERT_NE(own, nullptr);
+    const char *const keys[] = {"k1", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9", "k10"};
+    for (int i = 0; i < 10; i++)
+        ASSERT_EQ(dravik_hash_enter_oid(own, keys[i], {nullptr, (void *)(intptr_t)(i + 1)}), 0);
+
+    for (int round = 0; round < 2; round++) {
+        ko4drPIInit(&err);
+        fill_store_with_tables();
+        EXPECT_GT(dravik_hash_bucket_count(), 10u);
+        ko4drPIQuit(&err);
+        EXPECT_EQ(err, KO4DR_NO_ERROR);
+        EXPECT_EQ(dravik_hash_bucket_count(), round == 0 ? 10u : 0u);
+        if (round == 1)
+            break;
+        for (int i = 0; i < 10; i++) {
+            ko4drObjectIdT found;
+            dravik_hash_lookup(own, keys[i], &found);
+            EXPECT_EQ(found.v2, (void *)(intptr_t)(i + 1)) << keys[i];
+        }
+        // The second round has no table outside the store: its buckets go
+        // with the pool's storage at once.
+        dravik_hash_destroy_hash_table(own);
+    }
+    // A store opened after that works as new.
+    ko4drPIInit(&err);
+    fill_store_with_tables();
+    EXPECT_NE(ko4drPIFindGroupByName("lib", "library", &err).v2, nullptr);
+    ko4drPIQuit(&err);
 }
 
 TEST(Session, ModesArePlainFlagsThatSurviveQuit)

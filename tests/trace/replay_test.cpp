@@ -2,7 +2,9 @@
 // program is compiled as C99 against the public header and the shared
 // library, and running it must repeat the session: exit 0, no unusable
 // handle, the same messages on standard output as the recording, and the
-// same library text written.
+// same library text written. A second session makes every call of the
+// call table, both ways where a call has two lines, and its program holds
+// each of those lines and runs as well.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,8 +13,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "calls.h"
 #include "ko4dr_dravik.h"
 #include "trace_files.h"
 
@@ -315,6 +319,30 @@ std::vector<std::string> program_files(const std::string &prefix)
     }
 }
 
+/* The replay program of files compiled into dir/replay against the shared
+ * library lib: the compiler's output and status. */
+CommandResult compile(const std::vector<std::string> &files, const std::string &dir,
+                      const std::string &lib)
+{
+    std::string command = "cc -std=c99 -Werror=implicit-function-declaration "
+                          "-Werror=incompatible-pointer-types -Werror=int-conversion -I" +
+                          std::string(DRAVIK_SOURCE_DIR) + "/api -o " + dir + "/replay";
+    if (kSanitized)
+        command += " -fsanitize=address,undefined";
+    for (const std::string &f : files)
+        command += " " + f;
+    CommandResult built = run(command + " " + lib);
+    built.output = command + "\n" + built.output;
+    return built;
+}
+
+/* Runs dir/replay (compiled by compile) against the shared library. */
+CommandResult run_replay(const std::string &dir)
+{
+    return run((kSanitized ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
+               std::string("LD_LIBRARY_PATH=") + DRAVIK_BINARY_DIR + " " + dir + "/replay");
+}
+
 TEST(Replay, RecordedSessionCompilesLinksAndRepeatsItself)
 {
     const std::string lib = std::string(DRAVIK_BINARY_DIR) + "/libdravik64.so";
@@ -358,26 +386,302 @@ TEST(Replay, RecordedSessionCompilesLinksAndRepeatsItself)
                            "group in this context. (Semantic Error found in data.)\n"),
               std::string::npos);
 
-    std::string command = "cc -std=c99 -Werror=implicit-function-declaration "
-                          "-Werror=incompatible-pointer-types -Werror=int-conversion -I" +
-                          std::string(DRAVIK_SOURCE_DIR) + "/api -o " + dir.path() + "/replay";
-    if (kSanitized)
-        command += " -fsanitize=address,undefined";
-    for (const std::string &f : files)
-        command += " " + f;
-    command += " " + lib;
-    CommandResult built = run(command);
-    ASSERT_EQ(built.status, 0) << command << "\n" << built.output;
+    CommandResult built = compile(files, dir.path(), lib);
+    ASSERT_EQ(built.status, 0) << built.output;
 
-    CommandResult replay = run((kSanitized ? "ASAN_OPTIONS=detect_leaks=0 " : "") +
-                               std::string("LD_LIBRARY_PATH=") + DRAVIK_BINARY_DIR + " " +
-                               dir.path() + "/replay");
+    CommandResult replay = run_replay(dir.path());
     EXPECT_EQ(replay.status, 0) << replay.output.substr(0, 2000);
     EXPECT_EQ(replay.output.find("Unusable OID"), std::string::npos)
         << replay.output.substr(0, 2000);
     EXPECT_EQ(replay.output, printed);
     // The replay rebuilt the same tree: it writes the same library text.
     EXPECT_EQ(read_file(file), written);
+}
+
+/* ---- Every call of the call table ------------------------------------ */
+
+/* Whether one line of a program (its leading tab left out) is a line made
+ * from format, each %s standing for a non-empty spelling. */
+bool line_matches(const std::string &line, std::string_view format)
+{
+    std::vector<std::string_view> pieces; /* the literal text between the %s */
+    for (size_t at = 0;;) {
+        size_t conv = format.find("%s", at);
+        pieces.push_back(format.substr(at, conv == std::string_view::npos ? conv : conv - at));
+        if (conv == std::string_view::npos)
+            break;
+        at = conv + 2;
+    }
+    if (line.compare(0, pieces.front().size(), pieces.front()) != 0)
+        return false;
+    size_t pos = pieces.front().size();
+    for (size_t i = 1; i < pieces.size(); i++) {
+        const std::string_view piece = pieces[i];
+        /* each %s takes one character at least; the last piece ends the line */
+        size_t found = std::string::npos;
+        if (i + 1 < pieces.size())
+            found = line.find(piece, pos + 1);
+        else if (line.size() >= pos + 1 + piece.size() &&
+                 line.compare(line.size() - piece.size(), piece.size(), piece) == 0)
+            found = line.size() - piece.size();
+        if (found == std::string::npos)
+            return false;
+        pos = found + piece.size();
+    }
+    return pos == line.size();
+}
+
+/* Whether some line of the programs is made from a row's line (its
+ * layout of new lines and a tab left out). */
+bool program_has(const std::vector<std::string> &lines, const char *row_line)
+{
+    std::string_view format = row_line;
+    while (!format.empty() && (format.front() == '\n' || format.front() == '\t'))
+        format.remove_prefix(1);
+    while (!format.empty() && format.back() == '\n')
+        format.remove_suffix(1);
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string &l) { return line_matches(l, format); });
+}
+
+/* Every line of the program files, without leading tabs. */
+std::vector<std::string> program_lines(const std::vector<std::string> &files)
+{
+    std::vector<std::string> lines;
+    for (const std::string &f : files) {
+        std::string text = read_file(f);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                end = text.size();
+            size_t start = text.find_first_not_of('\t', at);
+            lines.push_back(start < end ? text.substr(start, end - start) : std::string());
+            at = end + 1;
+        }
+    }
+    return lines;
+}
+
+TEST(Replay, LineMatchingTakesEachConversionForOneSpelling)
+{
+    struct {
+        const char *line;
+        const char *format;
+        bool matches;
+    } cases[] = {
+        {"ko4drPIInit(&err);", "ko4drPIInit(&err);", true},
+        {"ko4drPIInit(&err); x", "ko4drPIInit(&err);", false},
+        {"OID_KO4DR_GROUP_1 = ko4drPIFindGroupByName(\"a\", \"b\", &err);",
+         "%s = ko4drPIFindGroupByName(%s, %s, &err);", true},
+        // the other line of a find is not its line, nor the reverse
+        {"ko4drPIFindGroupByName(\"a\", \"b\", &err);",
+         "%s = ko4drPIFindGroupByName(%s, %s, &err);", false},
+        {"OID_KO4DR_GROUP_1 = ko4drPIFindGroupByName(\"a\", \"b\", &err);",
+         "ko4drPIFindGroupByName(%s, %s, &err);", false},
+        {"ko4drGroupAddName(,\"a\",&err);", "ko4drGroupAddName(%s,%s,&err);", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(line_matches(c.line, c.format), c.matches) << c.line << " / " << c.format;
+}
+
+/* A session that makes every call of the call table at least once, and
+ * the find, next and owner calls both with and without a result; the
+ * library it writes goes to file and is read back. */
+void every_call(const std::string &file, const std::string &accept_file)
+{
+    ko4drErrorT err;
+    ko4drPIInit(&err);
+    ko4drPISetDebugMode(&err);
+    ko4drPIGetDebugMode(&err);
+    ko4drPIUnSetDebugMode(&err);
+    ko4drPISetNocheckMode(&err);
+    ko4drPIGetNocheckMode(&err);
+    ko4drPIUnSetNocheckMode(&err);
+    dravik_set_exact_floats(1);
+    dravik_set_exact_floats(0);
+
+    ko4drGroupIdT lib = ko4drPICreateGroup("every", "library", &err);
+    ko4drObjectSetFileName(lib, "every.lib", &err);
+    ko4drObjectSetLineNo(lib, 3, &err);
+    ko4drObjectGetFileName(lib, &err);
+    ko4drObjectGetLineNo(lib, &err);
+    ko4drPIFindGroupByName("every", "library", &err);
+    ko4drPIFindGroupByName("none", "library", &err);
+    ko4drGroupIdT cell = ko4drGroupCreateGroup(lib, "INV", "cell", &err);
+    ko4drGroupIdT buf = ko4drGroupCreateGroup(lib, "BUF", "cell", &err);
+    ko4drGroupAddName(cell, "INV_ALIAS", &err);
+    ko4drGroupDeleteName(cell, "INV_ALIAS", &err);
+    ko4drGroupFindGroupByName(lib, "INV", "cell", &err);
+    ko4drGroupFindGroupByName(lib, "NAND", "cell", &err);
+    ko4drGroupGetGroupType(cell, &err);
+    ko4drGroupMoveBefore(buf, cell, &err);
+    ko4drGroupMoveAfter(buf, cell, &err);
+
+    ko4drExprT *e1 =
+        ko4drCreateBinaryOpExpr(ko4drCreateStringValExpr("VDD", &err), KO4DR_EXPR_OP_MUL,
+                                ko4drCreateDoubleValExpr(0.5, &err), &err);
+    ko4drExprT *e2 = ko4drCreateIntValExpr(4, &err);
+    const struct {
+        const char *name;
+        int kind; /* 0 int, 1 float, 2 string, 3 boolean, 4 expression */
+    } simples[] = {{"revision", 0},
+                   {"nom_voltage", 1},
+                   {"comment", 2},
+                   {"in_place_swap_mode", 3},
+                   {"vdd_level", 4}};
+    for (const auto &sa : simples) {
+        ko4drAttrIdT a = ko4drGroupCreateAttr(lib, sa.name, KO4DR_SIMPLE, &err);
+        switch (sa.kind) {
+        case 0:
+            ko4drSimpleAttrSetInt32Value(a, 7, &err);
+            ko4drSimpleAttrGetInt32Value(a, &err);
+            break;
+        case 1:
+            ko4drSimpleAttrSetFloat64Value(a, 1.1, &err);
+            ko4drSimpleAttrGetFloat64Value(a, &err);
+            break;
+        case 2:
+            ko4drSimpleAttrSetStringValue(a, "text", &err);
+            ko4drSimpleAttrGetStringValue(a, &err);
+            break;
+        case 3:
+            ko4drSimpleAttrSetBooleanValue(a, 1, &err);
+            ko4drSimpleAttrGetBooleanValue(a, &err);
+            break;
+        default:
+            ko4drSimpleAttrSetExprValue(a, e1, &err);
+            ko4drSimpleAttrGetExprValue(a, &err);
+            ko4drSimpleAttrSetIsVar(a, &err);
+            break;
+        }
+        ko4drSimpleAttrGetValueType(a, &err);
+        ko4drSimpleAttrGetIsVar(a, &err);
+        ko4drAttrGetAttrType(a, &err);
+        ko4drAttrGetName(a, &err);
+    }
+    ko4drAttrIdT mixed = ko4drGroupCreateAttr(lib, "mixed", KO4DR_COMPLEX, &err);
+    ko4drComplexAttrAddInt32Value(mixed, 3, &err);
+    ko4drComplexAttrAddFloat64Value(mixed, -0.25, &err);
+    ko4drComplexAttrAddStringValue(mixed, "s", &err);
+    ko4drComplexAttrAddBooleanValue(mixed, 0, &err);
+    ko4drComplexAttrAddExprValue(mixed, e2, &err);
+    ko4drGroupFindAttrByName(lib, "mixed", &err);
+    ko4drGroupFindAttrByName(lib, "missing", &err);
+    ko4drValuesIdT values = ko4drComplexAttrGetValues(mixed, &err);
+    ko4drValueTypeT type;
+    ko4drInt32T i;
+    ko4drFloat64T d;
+    ko4drStringT s;
+    ko4drBooleanT b;
+    ko4drExprT *e;
+    do
+        ko4drIterNextComplexValue(values, &type, &i, &d, &s, &b, &e, &err);
+    while (type != KO4DR_UNDEFINED_VALUETYPE);
+    ko4drIterQuit(values, &err);
+
+    ko4drDefineIdT def = ko4drGroupCreateDefine(lib, "drive", "cell", KO4DR_INT32, &err);
+    ko4drGroupFindDefineByName(lib, "drive", &err);
+    ko4drGroupFindDefineByName(lib, "missing", &err);
+    ko4drPIFindDefineByName("drive", &err);
+    ko4drPIFindDefineByName("missing", &err);
+    ko4drStringT name, allowed;
+    ko4drValueTypeT value_type;
+    ko4drDefineGetInfo(def, &name, &allowed, &value_type, &err);
+    ko4drDefineGetName(def, &err);
+    ko4drDefineGetAllowedGroupName(def, &err);
+    ko4drDefineGetValueType(def, &err);
+
+    ko4drGroupsIdT tops = ko4drPIGetGroups(&err);
+    while (ko4drIterNextGroup(tops, &err).v2) { /* the last call finds none */
+    }
+    ko4drIterQuit(tops, &err);
+    ko4drGroupsIdT kids = ko4drGroupGetGroups(lib, &err);
+    ko4drIterNextGroup(kids, &err);
+    ko4drIterQuit(kids, &err);
+    ko4drNamesIdT names = ko4drGroupGetNames(lib, &err);
+    while (ko4drIterNextName(names, &err)) {
+    }
+    ko4drIterQuit(names, &err);
+    ko4drAttrsIdT attrs = ko4drGroupGetAttrs(lib, &err);
+    while (ko4drIterNextAttr(attrs, &err).v2) {
+    }
+    ko4drIterQuit(attrs, &err);
+    ko4drDefinesIdT defines = ko4drGroupGetDefines(lib, &err);
+    while (ko4drIterNextDefine(defines, &err).v2) {
+    }
+    ko4drIterQuit(defines, &err);
+
+    ko4drObjectGetOwner(cell, &err);                   // the library
+    ko4drObjectGetOwner(ko4drPIGetNullId(&err), &err); // no kind: the other line
+    ko4drObjectGetObjectType(cell, &err);
+    ko4drObjectIsNull(cell, &err);
+    ko4drObjectIsSame(cell, buf, &err);
+    ko4drObjectIsUsable(cell, &err);
+
+    dravik_check_accept_text("cell is_filler_cell : boolean\n", "test", nullptr);
+    dravik_check_accept_file(accept_file.c_str(), nullptr);
+    dravik_check_accept_kits();
+    ko4drCheckDravikLibrary(lib, &err);
+    dravik_check_accept_clear();
+    ko4drWriteDravikFile(file.c_str(), lib, nullptr, &err);
+    ko4drObjectDelete(buf, &err);
+    ko4drReadDravikFile(file.c_str(), &err);
+    ko4drPIQuit(&err);
+    ko4drExprDestroy(e1, &err);
+    ko4drExprDestroy(e2, &err);
+}
+
+TEST(Replay, EveryCallOfTheTableIsRecordedAndItsProgramRuns)
+{
+    const std::string lib = std::string(DRAVIK_BINARY_DIR) + "/libdravik64.so";
+    ASSERT_TRUE(file_exists(lib)) << lib << " is built with the dravik64 target";
+    dravik_test::ScratchDir dir;
+    ASSERT_FALSE(dir.path().empty());
+    const std::string prefix = dir.path() + "/every";
+    const std::string file = dir.path() + "/every.lib";
+    const std::string accept_file = dir.path() + "/extra.accept";
+    {
+        FILE *f = std::fopen(accept_file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("pin always_on : boolean\n", f);
+        std::fclose(f);
+    }
+    ko4drErrorT err;
+    testing::internal::CaptureStdout();
+    ko4drPISetTraceMode(prefix.c_str(), &err);
+    every_call(file, accept_file);
+    ko4drPIUnSetTraceMode(&err);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    const std::vector<std::string> files = program_files(prefix);
+    ASSERT_FALSE(files.empty());
+    const std::vector<std::string> lines = program_lines(files);
+    namespace trace = dravik::trace;
+    for (size_t c = 0; c < (size_t)trace::Call::Count; c++) {
+        const trace::CallRow &row = trace::call_row((trace::Call)c);
+        EXPECT_TRUE(program_has(lines, row.line)) << "no line of the form " << row.line;
+        if (row.other) {
+            EXPECT_TRUE(program_has(lines, row.other)) << "no line of the form " << row.other;
+        }
+    }
+
+    std::filesystem::remove(file); // the replay writes it again
+    CommandResult built = compile(files, dir.path(), lib);
+    ASSERT_EQ(built.status, 0) << built.output;
+    CommandResult replay = run_replay(dir.path());
+    EXPECT_EQ(replay.status, 0) << replay.output.substr(0, 2000);
+    EXPECT_EQ(replay.output.find("Unusable OID"), std::string::npos)
+        << replay.output.substr(0, 2000);
+    // The same messages, up to ko4drPIQuit's iterator warnings: the
+    // counters behind them are the process's, and an earlier test of
+    // this program may have left them uneven.
+    const auto before_quit_warnings = [](const std::string &text) {
+        return text.substr(0, text.find("WARNING: ko4drPIQuit:"));
+    };
+    EXPECT_EQ(before_quit_warnings(replay.output), before_quit_warnings(printed));
+    EXPECT_NE(printed.find("Using the cmos syntax tables"), std::string::npos) << printed;
+    EXPECT_NE(read_file(file), "");
 }
 
 } // namespace

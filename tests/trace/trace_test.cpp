@@ -26,10 +26,11 @@ ko4drObjectIdT handle(intptr_t kind, uintptr_t record)
     return {reinterpret_cast<void *>(kind), reinterpret_cast<void *>(record)};
 }
 
+/* format (with one %llx) filled with every bit of the address p. */
 std::string hex_name(const char *format, const void *p)
 {
     char buf[128];
-    std::snprintf(buf, sizeof buf, format, (unsigned)(uintptr_t)p);
+    std::snprintf(buf, sizeof buf, format, (unsigned long long)(uintptr_t)p);
     return buf;
 }
 
@@ -81,8 +82,14 @@ TEST(TraceSpelling, HandleNames)
     };
     for (auto c : cases)
         EXPECT_STREQ(trace::oid(c.h), c.name);
-    if (sizeof(uintptr_t) > 4) { // only the low 32 bits of the address
-        EXPECT_STREQ(trace::oid(handle(1, (uintptr_t)0x7f00 << 32 | 0xab)), "OID_KO4DR_GROUP_ab");
+    if (sizeof(uintptr_t) > 4) {
+        // Every bit of the address: records 4 GiB apart (a multiple of
+        // 2^32) are two objects and get two names.
+        const uintptr_t low = 0xab, high = (uintptr_t)0x7f00 << 32 | 0xab;
+        EXPECT_STREQ(trace::oid(handle(1, high)), "OID_KO4DR_GROUP_7f00000000ab");
+        EXPECT_STRNE(trace::oid(handle(1, high)), trace::oid(handle(1, low)));
+        EXPECT_STRNE(trace::oid(handle(2, high + ((uintptr_t)1 << 32))),
+                     trace::oid(handle(2, high)));
     }
 
     // Ten names stay valid at once, so one line may hold several.
@@ -178,9 +185,9 @@ TEST_F(Trace, IteratorNamesAndDeclarations)
     ko4drIterNextGroup(top, &err); // the end
     ko4drGroupIdT again = ko4drIterNextGroup(kids, &err);
     ko4drIterNextName(names, &err);
-    const std::string top_name = hex_name("ITER_GROUP_%x", top);
-    const std::string kids_name = hex_name("ITER_GROUP_%x", kids);
-    const std::string names_name = hex_name("ITER_NAME_%x", names);
+    const std::string top_name = hex_name("ITER_GROUP_%llx", top);
+    const std::string kids_name = hex_name("ITER_GROUP_%llx", kids);
+    const std::string names_name = hex_name("ITER_NAME_%llx", names);
     ko4drIterQuit(top, &err);
     ko4drIterQuit(kids, &err);
     ko4drIterQuit(names, &err);
@@ -188,8 +195,8 @@ TEST_F(Trace, IteratorNamesAndDeclarations)
     ko4drIterNextGroup(nullptr, &err);
     dravik_test::stop_trace();
 
-    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%x", lib.v2);
-    const std::string cell_name = hex_name("OID_KO4DR_GROUP_%x", cell.v2);
+    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%llx", lib.v2);
+    const std::string cell_name = hex_name("OID_KO4DR_GROUP_%llx", cell.v2);
     EXPECT_EQ(again.v2, cell.v2);
     const std::string p = program();
     const std::string expected =
@@ -241,9 +248,9 @@ TEST_F(Trace, SameObjectSameNameAndNotFoundChecksNulloid)
     ko4drObjectGetOwner(ko4drPIGetNullId(&err), &err);         // refused
     dravik_test::stop_trace();
 
-    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%x", lib.v2);
-    const std::string area_name = hex_name("OID_KO4DR_ATTR_%x", area.v2);
-    const std::string def_name = hex_name("OID_KO4DR_DEFINE_%x", def.v2);
+    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%llx", lib.v2);
+    const std::string area_name = hex_name("OID_KO4DR_ATTR_%llx", area.v2);
+    const std::string def_name = hex_name("OID_KO4DR_DEFINE_%llx", def.v2);
     EXPECT_EQ(owner.v2, lib.v2);
     EXPECT_EQ(no_owner.v2, nullptr);
     const std::string p = program();
@@ -400,7 +407,7 @@ TEST_F(Trace, AfterSixFunctionsTheProgramContinuesInTheNextFile)
         "\n\nvoid func6(void)\n{\n";
     EXPECT_EQ(second.compare(0, part_head.size(), part_head), 0) << second.substr(0, 400);
     EXPECT_EQ(occurrences(second, kCall), 5);
-    EXPECT_NE(second.find(hex_name("OID_KO4DR_GROUP_%x", lib.v2) + " = ko4drPICreateGroup("),
+    EXPECT_NE(second.find(hex_name("OID_KO4DR_GROUP_%llx", lib.v2) + " = ko4drPICreateGroup("),
               std::string::npos);
     std::string tail = "}\n\n\n";
     for (int f = 0; f < 6; f++)
@@ -454,15 +461,19 @@ TEST_F(Trace, RefusedCallsAreRecordedOrNotByTheirForm)
     EXPECT_EQ(p.find("ko4drGroupGetAttrs"), std::string::npos);
     EXPECT_EQ(p.find("ko4drComplexAttrGetValues"), std::string::npos);
     EXPECT_EQ(p.find("ko4drIterNextAttr"), std::string::npos);
-    const std::string cell_name = hex_name("OID_KO4DR_GROUP_%x", cell.v2);
-    const std::string groups_name = hex_name("ITER_GROUP_%x", groups);
-    const std::string recorded =
-        "\n\tko4drGroupAddName(" + cell_name + ",\"\",&err);\n\n"
-        "\n\tko4drObjectDelete(nulloid,&err);\n\n"
-        "\n\tko4drGroupMoveAfter(" + cell_name + "," +
-        hex_name("OID_KO4DR_GROUP_%x", other.v2) + ",&err);\n\n"
-        "\n\tko4drIterNextName(" + groups_name + ",&err);\n\n"
-        "\n\tko4drIterQuit(" + groups_name + ",&err);\n\n";
+    const std::string cell_name = hex_name("OID_KO4DR_GROUP_%llx", cell.v2);
+    const std::string groups_name = hex_name("ITER_GROUP_%llx", groups);
+    const std::string recorded = "\n\tko4drGroupAddName(" + cell_name +
+                                 ",\"\",&err);\n\n"
+                                 "\n\tko4drObjectDelete(nulloid,&err);\n\n"
+                                 "\n\tko4drGroupMoveAfter(" +
+                                 cell_name + "," + hex_name("OID_KO4DR_GROUP_%llx", other.v2) +
+                                 ",&err);\n\n"
+                                 "\n\tko4drIterNextName(" +
+                                 groups_name +
+                                 ",&err);\n\n"
+                                 "\n\tko4drIterQuit(" +
+                                 groups_name + ",&err);\n\n";
     // Right after the head: the refused calls above wrote nothing.
     EXPECT_NE(p.find(kHead + recorded), std::string::npos) << p;
 }
@@ -491,7 +502,7 @@ TEST_F(Trace, InnerCallsOfDeleteMoveAndQuitAreNotRecorded)
     const std::string p = program();
     EXPECT_EQ(occurrences(p, "ko4drObjectDelete("), 1);
     EXPECT_EQ(occurrences(p, "ko4drGroupMove"), 2);
-    const std::string b_name = hex_name("OID_KO4DR_GROUP_%x", b.v2);
+    const std::string b_name = hex_name("OID_KO4DR_GROUP_%llx", b.v2);
     EXPECT_NE(p.find("\n\tko4drGroupMoveAfter(" + b_name + "," + b_name + ",&err);\n\n"
                      "\n\tko4drObjectIsNull(" + b_name + ",&err);\n\n"
                      "\n\tko4drPIQuit(&err);\n\n"
@@ -519,7 +530,7 @@ TEST_F(Trace, ACheckIsOneCallAndATableExtractionNoneWithoutTheirInnerCalls)
     dravik_test::stop_trace();
 
     const std::string p = program();
-    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%x", lib.v2);
+    const std::string lib_name = hex_name("OID_KO4DR_GROUP_%llx", lib.v2);
     EXPECT_NE(p.find("nulloid = ko4drPIGetNullId(&err);\n\n"
                      "\n\tko4drCheckDravikLibrary(" + lib_name + ",&err);\n\n"
                      "\n\tko4drObjectIsNull(" + lib_name + ",&err);\n\n}"),
@@ -552,7 +563,7 @@ TEST_F(Trace, TextArgumentsAreEscaped)
     ko4drObjectSetFileName(lib, "dir\\x \"y\"\n", &err);
     ko4drObjectSetLineNo(lib, -3, &err);
     dravik_test::stop_trace();
-    const std::string name = hex_name("OID_KO4DR_GROUP_%x", lib.v2);
+    const std::string name = hex_name("OID_KO4DR_GROUP_%llx", lib.v2);
     EXPECT_NE(program().find("\n\tko4drObjectSetFileName(" + name +
                              ",\"dir\\\\x \\\"y\\\"\\n\",&err);\n\n"
                              "\n\tko4drObjectSetLineNo(" + name + ",-3,&err);\n\n"),

@@ -16,14 +16,24 @@ namespace {
 using dravik::count_numbers_in_text;
 using dravik::read_number_list;
 using dravik::scan_double;
+using dravik::scan_plain_decimal;
 
 /* scan_double must give the C library's value (bit for bit) and stop
- * where it stops. */
+ * where it stops; so must the plain-decimal path wherever it takes a
+ * number (it declines the others). */
 void expect_like_strtod(const std::string &text)
 {
     const char *s = text.c_str();
     char *stop = nullptr;
     double want = std::strtod(s, &stop);
+    double plain = -12345.0;
+    const char *plain_end = nullptr;
+    if (scan_plain_decimal(s, &plain, &plain_end)) {
+        EXPECT_NE(stop, s) << "[" << text << "]";
+        EXPECT_EQ(plain_end - s, stop - s) << "[" << text << "]";
+        EXPECT_EQ(std::memcmp(&want, &plain, sizeof want), 0)
+            << "[" << text << "] " << want << " vs " << plain;
+    }
     double got = -12345.0;
     const char *end = nullptr;
     bool ok = scan_double(s, s + text.size(), &got, &end);

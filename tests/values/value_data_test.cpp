@@ -6,6 +6,7 @@
 #include "value_data.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace dravik_test {
@@ -358,6 +359,53 @@ TEST_F(ValueDataTest, AxesFollowTheirTextAcrossStores)
     }
 }
 
+// Templates and their axes found for one table are remembered between
+// calls: every edit of which template or axis a search finds must show in
+// the next extraction.
+TEST_F(ValueDataTest, EachEditOfTemplatesShowsInTheNextExtraction)
+{
+    ASSERT_EQ(read("library (x) {\n  poly_template (t) { index_1 (\"1, 2\"); }\n"
+                   "  cell (c) {\n    cell_rise (t) { values (\"5, 6\"); }\n  }\n}\n"),
+              KO4DR_NO_ERROR);
+    const ko4drGroupIdT lib = library();
+    ko4drGroupIdT lu = {};
+    ko4drAttrIdT index_2 = {};
+    struct Step {
+        const char *label;
+        std::function<void()> edit;
+        Record record;
+    } steps[] = {
+        {"the poly template", [] {}, {{{1, 2}}, {5, 6}}},
+        {"a lookup-table template of that name comes first",
+         [&] {
+             lu = ko4drGroupCreateGroup(lib, "t", "lu_table_template", &err);
+             ko4drAttrIdT a = ko4drGroupCreateAttr(lu, "index_1", KO4DR_COMPLEX, &err);
+             ko4drComplexAttrAddStringValue(a, "3, 4", &err);
+         },
+         {{{3, 4}}, {5, 6}}},
+        {"an index_2 added to it",
+         [&] {
+             index_2 = ko4drGroupCreateAttr(lu, "index_2", KO4DR_COMPLEX, &err);
+             ko4drComplexAttrAddStringValue(index_2, "9", &err);
+         },
+         {{{3, 4}, {9}}, {5, 6}}},
+        {"that index_2 deleted", [&] { ko4drObjectDelete(index_2, &err); }, {{{3, 4}}, {5, 6}}},
+        {"the lookup-table template deleted",
+         [&] { ko4drObjectDelete(lu, &err); },
+         {{{1, 2}}, {5, 6}}},
+        {"the poly template's name deleted",
+         [&] { ko4drGroupDeleteName(group("poly_template(t)"), "t", &err); },
+         {{}, {5}}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        step.edit();
+        Data d = extract("cell(c)/cell_rise");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(contents(d.get()), step.record);
+    }
+}
+
 TEST_F(ValueDataTest, TemplatesOfOtherTypesAreNotUsed)
 {
     ASSERT_EQ(read("library (x) {\n  lu_table_template (t) { index_1 (\"1, 2\"); }\n"
@@ -451,6 +499,59 @@ TEST_F(ValueDataTest, EntriesTheFileDoesNotHoldAreNotMade)
         EXPECT_EQ(status.problem, DRAVIK_TABLE_TOO_LARGE);
         EXPECT_EQ(status.expected, c.expected);
         EXPECT_EQ(status.numbers, c.numbers);
+    }
+}
+
+// A record holds small tables in storage of its own and takes more for
+// larger ones, also while it reads numbers beyond the ones its axes give:
+// the axes and every number come out the same whatever their size.
+TEST_F(ValueDataTest, LargeTablesAndSurplusNumbersComeOutWhole)
+{
+    auto numbers = [](int from, int count) {
+        std::vector<double> v;
+        for (int i = 0; i < count; i++)
+            v.push_back(from + i);
+        return v;
+    };
+    auto list = [](const std::vector<double> &v) {
+        std::string text = "\"";
+        for (size_t i = 0; i < v.size(); i++)
+            text += (i ? ", " : "") + std::to_string((int)v[i]);
+        return text + "\"";
+    };
+    const struct {
+        int points_1, points_2, values;
+    } cases[] = {
+        {2, 3, 6},    // all inside the record
+        {2, 3, 100},  // surplus numbers outgrow it
+        {12, 9, 108}, // entries beyond it
+        {12, 9, 300}, // and a surplus beyond those
+        {40, 40, 1600},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.points_1) + "x" + std::to_string(c.points_2) + ", " +
+                     std::to_string(c.values));
+        ko4drPIQuit(&err);
+        ko4drPIInit(&err);
+        const std::vector<double> a1 = numbers(1, c.points_1), a2 = numbers(100, c.points_2),
+                                  values = numbers(1000, c.values);
+        ASSERT_EQ(
+            read("library (x) {\n  cell (c) {\n    cell_rise (scalar_not) {\n      index_1 (" +
+                 list(a1) + ");\n      index_2 (" + list(a2) + ");\n      values (" + list(values) +
+                 ");\n    }\n  }\n}\n"),
+            KO4DR_NO_ERROR);
+        Data d = extract("cell(c)/cell_rise");
+        ASSERT_NE(d, nullptr);
+        const size_t expected = (size_t)c.points_1 * (size_t)c.points_2;
+        EXPECT_EQ(
+            contents(d.get()),
+            (Record{{a1, a2}, std::vector<double>(values.begin(), values.begin() + expected)}));
+        dravik_table_status status;
+        dravik_get_values_status(d.get(), &status);
+        EXPECT_EQ(status.numbers, c.values);
+        EXPECT_EQ(status.kept, c.values); /* the surplus is kept too */
+        for (int i = 0; i < c.values; i++)
+            EXPECT_EQ(d->entries[i], values[(size_t)i]) << i;
     }
 }
 
