@@ -120,9 +120,10 @@ def best(program: str, repeat: int, **fields: str) -> dict:
 
 
 def bench_io_times(build: Path, library: Path, repeat: int) -> dict:
-    """The read and extraction times bench_io prints for library ("read s"
-    and "extr s" columns, found by where their headings end), or {} when
-    bench_io is missing or its table cannot be read."""
+    """The read and extraction times bench_io prints for library, in
+    seconds (its "read ms" and "extr ms" columns, found by where their
+    headings end), or {} when bench_io is missing or its table cannot be
+    read."""
     exe = build / "bench" / "bench_io"
     if not exe.exists():
         return {}
@@ -133,14 +134,14 @@ def bench_io_times(build: Path, library: Path, repeat: int) -> dict:
         return {}
     header, row = lines[0], lines[1]
     times = {}
-    for key, heading in (("read", "read s"), ("tables", "extr s")):
+    for key, heading in (("read", "read ms"), ("tables", "extr ms")):
         end = header.find(heading)
         if end < 0:
             return {}
         end += len(heading)
         start = row.rfind(" ", 0, end - 1) + 1
         try:
-            times[key] = float(row[start:end])
+            times[key] = float(row[start:end]) / 1000
         except ValueError:
             return {}
     return times

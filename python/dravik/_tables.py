@@ -17,7 +17,8 @@ pin, arc) is read from the store only when asked for.
 from __future__ import annotations
 
 import ctypes
-from typing import TYPE_CHECKING, Dict, Iterator, List, NamedTuple, Optional, Tuple
+from itertools import repeat
+from typing import TYPE_CHECKING, Dict, Iterator, List, NamedTuple, Optional, Sequence, Tuple
 
 import numpy as np
 
@@ -40,7 +41,7 @@ if TYPE_CHECKING:
 
 _PIN_TYPES = ("pin", "bus", "bundle")
 _VARIABLES = tuple(f"variable_{k}".encode() for k in range(1, 8))
-_BATCH = 256  # tables extracted per hold of the lock
+_BATCH = 4096  # tables extracted per hold of the lock
 _ROOM = 1 << 16  # numbers of the first batch call; then sized by what calls use
 
 #: The problem kinds of dravik_table_status, by value.
@@ -110,12 +111,12 @@ class Table:
     once the library is closed.
     """
 
-    __slots__ = ("values", "axes", "template", "status", "_lib", "_oid", "_template", "_place")
+    __slots__ = ("values", "axes", "template", "status", "_lib", "_handle", "_template", "_place")
 
     def __init__(
         self,
         library: Library,
-        oid: OID,
+        handle: Sequence[int],
         template: Optional[str],
         values: np.ndarray,
         axes: Tuple[Axis, ...],
@@ -127,7 +128,7 @@ class Table:
         self.template = template
         self.status = status
         self._lib = library
-        self._oid = oid
+        self._handle = handle  # the table group's handle words (an OID is made on use)
         self._template = template_oid
         self._place: Optional[Dict[str, object]] = None
 
@@ -153,6 +154,11 @@ class Table:
         with LOCK:
             self._lib._check_open()
             return self._lib._wrap(self._template)
+
+    @property
+    def _oid(self) -> OID:
+        """The table group's handle."""
+        return OID(*self._handle)
 
     @property
     def group(self) -> Group:
@@ -248,7 +254,50 @@ class Table:
         return f"<Table ({self.template or ''}) {shape}>"
 
 
-def _tables_below(group: OID) -> List[OID]:
+_MIX: Dict[int, np.ndarray] = {}  # odd multipliers of the row hash, by row width
+
+
+def _group_rows(a: np.ndarray) -> Tuple[np.ndarray, np.ndarray]:
+    """Groups the equal rows of the 2-D integer array a: the index of the
+    first row of each group and each row's group. Rows are hashed, the
+    hashes sorted (sorting rows themselves is slow), and the grouping is
+    checked against the rows, grouping by the rows' bytes when two
+    different rows share a hash."""
+    n, width = a.shape
+    if width == 0 or n == 0:
+        return np.zeros(min(n, 1), np.intp), np.zeros(n, np.intp)
+    a = a.astype(np.uint64, copy=False)
+    mix = _MIX.get(width)
+    if mix is None:
+        mix = _MIX[width] = np.random.default_rng(width).integers(
+            1, 2**63, width, dtype=np.uint64) * np.uint64(2) + np.uint64(1)
+    h = (a * mix).sum(axis=1, dtype=np.uint64)
+    _, first, inverse = np.unique(h, return_index=True, return_inverse=True)
+    inverse = inverse.reshape(-1)
+    if (a == a[first[inverse]]).all():
+        return first, inverse
+    seen: Dict[bytes, int] = {}
+    firsts, groups = [], []
+    for i, row in enumerate(a):
+        g = seen.setdefault(row.tobytes(), len(seen))
+        if g == len(firsts):
+            firsts.append(i)
+        groups.append(g)
+    return np.array(firsts, np.intp), np.array(groups, np.intp)
+
+
+Handles = np.ndarray  # table group handles, one row of two words (v1, v2) each
+_NO_HANDLES = np.zeros((0, 2), np.uint64)
+
+
+def _handles(oids: List[OID]) -> Handles:
+    """The handle words of oids."""
+    if not oids:
+        return _NO_HANDLES
+    return np.array([(o.v1 or 0, o.v2 or 0) for o in oids], np.uint64)
+
+
+def _tables_below(group: OID) -> Handles:
     """The table groups below group, depth first in list order, listed in
     one call (and one more to size the array). Raises DeletedError for a
     deleted group."""
@@ -256,9 +305,10 @@ def _tables_below(group: OID) -> List[OID]:
     count = lib.dravik_table_groups(group, None, 0)
     if count < 0:
         raise failure(_native.OID_NOT_USABLE, "tables")
-    found = (OID * count)()  # a fresh array: its items share its memory
-    count = min(count, lib.dravik_table_groups(group, found, count))
-    return list(found[:count])
+    found = np.zeros((count, 2), np.uint64)
+    count = min(count, lib.dravik_table_groups(group, found.ctypes.data_as(ctypes.POINTER(OID)),
+                                               count))
+    return found[:count]
 
 
 def _is_table(group: OID) -> bool:
@@ -266,12 +316,12 @@ def _is_table(group: OID) -> bool:
     return bool(_native.lib().ko4drGroupFindAttrByName(group, b"values", None).v2)
 
 
-def _with_own(group: OID) -> List[OID]:
+def _with_own(group: OID) -> List[Handles]:
     """group itself when it is a table, then the table groups below it."""
-    return ([group] if _is_table(group) else []) + _tables_below(group)
+    return ([_handles([group])] if _is_table(group) else []) + [_tables_below(group)]
 
 
-def _under_pins(group: OID, pin: str, out: List[OID]) -> None:
+def _under_pins(group: OID, pin: str, out: List[Handles]) -> None:
     """Appends to out, in walk order, the table groups at or below group
     that lie at or below a pin, bus or bundle whose name matches pin."""
     if group_type(group) in _PIN_TYPES and names_match(group, pin):
@@ -281,7 +331,7 @@ def _under_pins(group: OID, pin: str, out: List[OID]) -> None:
         _under_pins(c, pin, out)
 
 
-def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
+def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> Handles:
     """The table groups below the top-level group top that the selection
     takes, in walk order (depth first, a table before those inside it). A
     cell selection takes the tables of the library's cells whose names
@@ -294,7 +344,7 @@ def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
     groups down to the pins."""
     if cell is None and pin is None:
         return _tables_below(top)
-    found: List[OID] = []
+    found: List[Handles] = []
     for c in sub_groups(top):
         if cell is not None and (group_type(c) != "cell" or not names_match(c, cell)):
             continue
@@ -302,7 +352,7 @@ def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
             found += _with_own(c)
         else:
             _under_pins(c, pin, found)
-    return found
+    return np.concatenate(found) if found else _NO_HANDLES
 
 
 _EMPTY = np.zeros(0, np.float64)
@@ -383,17 +433,21 @@ class _Extractor:
             name = self._names[template.v2] = names[0]
         return name
 
-    def extract(self, found: List[OID], collector: _messages.Collector) -> List[Table]:
+    def extract(self, found: Handles, collector: _messages.Collector) -> List[Table]:
         """The Tables of the table groups found (live ones); what the
         extraction prints goes to collector, placed at its table. The
         caller holds the lock. Raises MemoryError when the library has no
         memory for a record.
 
         The tables are read in batches of one call (dravik_table_rows)
-        into one array of numbers, each table's values and axes being views
-        of it. A batch in which the extraction printed something (a table
-        with a problem) is read again one table at a time, so that each
-        text is placed at its table and each problem has its sentence."""
+        into one array of numbers, and the tables of one shape are made
+        together: their values gathered into one block and their axes
+        made once for each distinct template and breakpoints. A batch in
+        which the extraction printed something (a table with a problem)
+        is read again one table at a time, so that each text is placed at
+        its table and each problem has its sentence."""
+        if len(found) == 0:
+            return []
         before = len(collector.messages)
         rows, numbers = self._rows(found)
         collector.flush()
@@ -402,15 +456,15 @@ class _Extractor:
             return self._extract_each(found, collector)
         return self._from_rows(found, rows, numbers)
 
-    def _rows(self, found: List[OID]) -> Tuple[np.ndarray, np.ndarray]:
+    def _rows(self, found: Handles) -> Tuple[np.ndarray, np.ndarray]:
         """The rows of the tables found, as a structured array, and the
         numbers they index (numbers_at made absolute). Raises MemoryError
         when the library has no memory for a record."""
         lib = _native.lib()
+        found = np.ascontiguousarray(found)
         n = len(found)
-        oids = (OID * n)(*found)
-        rows = (_native.TableRow * n)()
-        row_size, oid_size = ctypes.sizeof(_native.TableRow), ctypes.sizeof(OID)
+        rows = np.zeros(n, _ROW_DTYPE)
+        row_size, handle_size = _ROW_DTYPE.itemsize, found.itemsize * 2
         used = ctypes.c_int64()
         pieces: List[np.ndarray] = []
         calls: List[Tuple[int, int, int]] = []  # (first row, rows, offset of its numbers)
@@ -419,13 +473,13 @@ class _Extractor:
             room = self._room
             numbers = np.empty(room, np.float64)
             filled = lib.dravik_table_rows(
-                ctypes.addressof(oids) + start * oid_size, n - start,
-                ctypes.addressof(rows) + start * row_size, numbers.ctypes.data, room,
+                found.ctypes.data + start * handle_size, n - start,
+                rows.ctypes.data + start * row_size, numbers.ctypes.data, room,
                 ctypes.byref(used))
             if filled < 0:
                 raise ValueError("dravik_table_rows refused its arguments")
             if filled < n - start:
-                need = rows[start + filled].number_count
+                need = int(rows["number_count"][start + filled])
                 if need < 0:
                     raise MemoryError("no memory for a table's values")
                 self._room = max(2 * room, need)
@@ -438,70 +492,109 @@ class _Extractor:
                 calls.append((start, filled, base))
                 base += used.value
             start += filled
-        table = np.frombuffer(rows, _ROW_DTYPE)
         if len(pieces) == 1:
-            return table, pieces[0]
+            return rows, pieces[0]
         for first, count, offset in calls[1:]:
-            table["numbers_at"][first : first + count] += offset
-        return table, np.concatenate(pieces) if pieces else _EMPTY
+            rows["numbers_at"][first : first + count] += offset
+        return rows, np.concatenate(pieces) if pieces else _EMPTY
 
-    def _from_rows(self, found: List[OID], table: np.ndarray, numbers: np.ndarray) -> List[Table]:
+    def _from_rows(self, found: Handles, rows: np.ndarray, numbers: np.ndarray) -> List[Table]:
         """The Tables of the rows of one batch in which nothing was
-        printed: values are views of numbers, axes shared between tables
-        with equal axes and template."""
-        lib = _native.lib()
-        made, names, library, templates = self._axes, self._names, self._library, self._templates
-        ndarray, f64 = np.ndarray, np.float64
-        starts = table["numbers_at"]
-        value_starts = starts + table["dim_sizes"].sum(axis=1)
-        raw = numbers.tobytes()  # axis keys are slices of it
-        rows = zip(found, table["problem"].tolist(), table["dim_count"].tolist(),
-                   table["dim_sizes"].tolist(), (8 * starts).tolist(), (8 * value_starts).tolist(),
-                   table["entry_count"].tolist(), table["template"].tolist())
-        out = []
-        for oid, problem, count, sizes, at, value_at, entries, word in rows:
-            shape = tuple(sizes[:count])
-            key = (word, shape, raw[at:value_at])
-            axes = made.get(key)
-            if word:
-                template = templates.get(word)
-                if template is None:
-                    template = templates[word] = lib.dravik_table_template(oid)
-                if axes is None:
-                    axes = self._shared_axes(key, template)
-                if problem == 0:
-                    values = ndarray(shape, f64, numbers, value_at)
-                    status = None
-                else:  # a problem that printed nothing: its sentence from a record
-                    values = ndarray((entries,), f64, numbers, value_at)
-                    status = self._status_for(oid)
-                name = names.get(word) or self._template_name(template, oid)
-                out.append(Table(library, oid, name, values, axes, status, template))
-            else:
-                if axes is None:
-                    axes = self._shared_axes(key, _NULL_OID)
-                if problem == 0:
-                    values = ndarray(shape, f64, numbers, value_at)
-                    status = None
+        printed. The tables of one shape are made together: the values of
+        the clean ones gathered into one block, one view each, and the
+        axes made once per distinct (template, breakpoints)."""
+        n = len(rows)
+        values = np.full(n, None, object)
+        axes = np.empty(n, object)
+        words = rows["template"]
+        starts = rows["numbers_at"]
+        shapes = np.concatenate([rows["dim_count"][:, None], rows["dim_sizes"]], axis=1)
+        kind_rows, of_kind = _group_rows(shapes)
+        bits = numbers.view(np.uint64)
+        for k, kind in enumerate(shapes[kind_rows].tolist()):
+            members = np.flatnonzero(of_kind == k)
+            shape = tuple(kind[1 : 1 + kind[0]])
+            width = sum(shape)
+            # the axes: once per distinct template and breakpoints
+            keys = words[members][:, None]
+            if width:
+                keys = np.concatenate([keys, bits[starts[members][:, None] + np.arange(width)]], axis=1)
+            first, which = _group_rows(keys)
+            made = np.empty(len(first), object)
+            for j, f in enumerate(first.tolist()):  # one per distinct axes: few
+                made[j] = self._axes_of(found[members[f]], shape, keys[f])
+            axes[members] = made[which]
+            # the values of the clean tables, one block of this shape, a view each
+            clean = members[rows["problem"][members] == 0]
+            if len(clean) and kind[0] > 0:
+                size = int(np.prod(shape))
+                if size:
+                    block = numbers[(starts[clean] + width)[:, None] + np.arange(size)]
+                    block = block.reshape((len(clean),) + shape)
                 else:
-                    values = ndarray((entries,), f64, numbers, value_at)
-                    status = self._status_for(oid)
-                name = decode(lib.dravik_group_first_name(oid))
-                out.append(Table(library, oid, name, values, axes, status))
-        return out
+                    block = np.zeros((len(clean),) + shape, np.float64)
+                values[clean] = np.fromiter(iter(block), object, len(clean))
+        return self._tables(found, rows, numbers, values.tolist(), axes.tolist())
 
-    def _shared_axes(self, key: tuple, template: OID) -> Tuple[Axis, ...]:
-        """The axes for a key of (the template's address, the sizes of the
-        axes, their breakpoints as bytes), made once per key as read-only
-        arrays shared with the single-table path."""
-        raw, parts, at = key[2], [template.v2], 0
-        for size in key[1]:
+    def _tables(self, found: Handles, rows: np.ndarray, numbers: np.ndarray,
+                values: List[Optional[np.ndarray]], axes: List[Optional[Tuple[Axis, ...]]]
+                ) -> List[Table]:
+        """The Tables of one batch, given the values made for its clean
+        tables and the axes of each: the values of the others (the numbers
+        as read, flat) and their sentences are made here, one table at a
+        time."""
+        lib = _native.lib()
+        names, templates = self._names, self._templates
+        handles = found.tolist()
+        words = rows["template"].tolist()
+        statuses: List[Optional[TableStatus]] = [None] * len(handles)
+        value_starts = (rows["numbers_at"] + rows["dim_sizes"].sum(axis=1)).tolist()
+        entries, problems = rows["entry_count"].tolist(), rows["problem"].tolist()
+        for i in [i for i, v in enumerate(values) if v is None]:
+            start, count = value_starts[i], entries[i]
+            if problems[i]:  # the numbers as read, flat
+                values[i] = numbers[start : start + count].copy()
+                statuses[i] = self._status_for(OID(*handles[i]))
+            elif count:  # a clean table without axes: one entry
+                values[i] = numbers[start : start + 1].copy().reshape(())
+            else:
+                values[i] = np.zeros((), np.float64)
+        distinct, which = np.unique(rows["template"], return_inverse=True)
+        per_word = np.empty(len(distinct), object)
+        per_name = np.empty(len(distinct), object)
+        for j, w in enumerate(distinct.tolist()):  # a few templates
+            per_word[j] = templates[w] if w else None
+            per_name[j] = names.get(w)
+        template_list = per_word[which.reshape(-1)].tolist()
+        name_list = per_name[which.reshape(-1)].tolist()
+        for i in [i for i, name in enumerate(name_list) if name is None]:
+            oid = OID(*handles[i])
+            if words[i]:
+                name_list[i] = self._template_name(template_list[i], oid)
+            else:
+                name_list[i] = decode(lib.dravik_group_first_name(oid))
+        return list(map(Table, repeat(self._library), handles, name_list, values, axes, statuses,
+                        template_list))
+
+    def _axes_of(self, handle: np.ndarray, shape: Tuple[int, ...], key: np.ndarray
+                 ) -> Tuple[Axis, ...]:
+        """The axes of a table of the given shape whose template word and
+        breakpoint bits are key, handle being one such table: made once per
+        key as read-only arrays shared with the single-table path. Finds
+        the table's template group (once per template)."""
+        word = int(key[0])
+        template = _NULL_OID
+        if word:
+            template = self._templates.get(word)
+            if template is None:
+                template = self._templates[word] = _native.lib().dravik_table_template(
+                    OID(int(handle[0]), int(handle[1])))
+        raw, parts, at = key[1:].tobytes(), [template.v2], 0
+        for size in shape:
             parts.append(raw[at : at + 8 * size])
             at += 8 * size
         whole = tuple(parts)
-        axes = self._axes.get(whole) or self._make_axes(whole, template)
-        self._axes[key] = axes
-        return axes
+        return self._axes.get(whole) or self._make_axes(whole, template)
 
     def _status_for(self, oid: OID) -> TableStatus:
         """The status of one table, from a record of its own."""
@@ -515,7 +608,7 @@ class _Extractor:
         finally:
             lib.dravik_destroy_value_data(record)
 
-    def _extract_each(self, found: List[OID], collector: _messages.Collector) -> List[Table]:
+    def _extract_each(self, found: Handles, collector: _messages.Collector) -> List[Table]:
         """The Tables of the table groups found, one record each, with
         what each prints placed at it."""
         lib = _native.lib()
@@ -527,7 +620,8 @@ class _Extractor:
         ndarray, f64, zeros = np.ndarray, np.float64, np.zeros
         messages = collector.messages
         out = []
-        for oid in found:
+        for handle in map(tuple, found.tolist()):
+            oid = OID(*handle)
             before = len(messages)
             record = get_values(oid)
             if not record:
@@ -566,10 +660,10 @@ class _Extractor:
                 self._place(oid, collector, before)
             if template.v2:
                 name = names.get(template.v2) or self._template_name(template, oid)
-                out.append(Table(library, oid, name, values, axes, problem, template))
+                out.append(Table(library, handle, name, values, axes, problem, template))
             else:
                 name = decode(lib.dravik_group_first_name(oid))
-                out.append(Table(library, oid, name, values, axes, problem))
+                out.append(Table(library, handle, name, values, axes, problem))
         return out
 
     @staticmethod
@@ -601,7 +695,8 @@ def tables(
                 library._check_open()
                 batch = found[start : start + _BATCH]
                 if _store.deletions != seen:  # leave out what was deleted since the listing
-                    batch = [g for g in batch if _native.is_live(g)]
+                    live = [_native.is_live(OID(*h)) for h in batch.tolist()]
+                    batch = batch[np.array(live, bool)]
                 with _messages.collecting() as collector:
                     made = extractor.extract(batch, collector)
                 library._deliver(collector.messages)

@@ -174,7 +174,10 @@ def test_tables_outlive_the_library_but_not_their_place(kinds):
         next(lib.tables())
 
 
-def test_a_table_deleted_during_the_walk_is_left_out(generated, open_libraries):
+def test_a_table_deleted_during_the_walk_is_left_out(generated, open_libraries, monkeypatch):
+    from dravik import _tables
+
+    monkeypatch.setattr(_tables, "_BATCH", 16)  # so that the walk has batches still to come
     lib = open_libraries(generated)
     every = [t.cell for t in lib.tables()]
     last = lib.cells[-1]
