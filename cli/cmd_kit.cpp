@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -256,7 +257,9 @@ bool read_corners(const Invocation &inv, const Options &o, kit::Comparison &cmp)
         for (size_t i = 0; i < files.size(); i++) {
             if (i > 0)
                 store.reopen();
-            cmp.take(i, corner_summary(files[i], checks_for(o, i)));
+            if (!cmp.take(i, corner_summary(files[i], checks_for(o, i))))
+                cmp.lost(i, "the corner's summary is incomplete");
+            cmp.advance(SIZE_MAX);
         }
         return true;
     }
@@ -265,7 +268,10 @@ bool read_corners(const Invocation &inv, const Options &o, kit::Comparison &cmp)
     jobs.workers = (int)o.jobs;
     std::string summary; /* in the worker: its corner's */
     jobs.run = [&](size_t i) {
-        Store store;
+        /* The worker's store is left to the end of its process, which
+         * follows at once: freeing a library record by record costs more
+         * than the exit that frees it whole. */
+        Store &store = *new Store;
         std::string error;
         if (!store.open("", error)) {
             summary = "E\tfailed\t" + error + "\n";
@@ -280,12 +286,18 @@ bool read_corners(const Invocation &inv, const Options &o, kit::Comparison &cmp)
         why[i] = reason;
         return std::string();
     };
-    jobs.on_done = [&](size_t i, JobOutcome &outcome) {
-        if (outcome.result.empty())
-            cmp.lost(i, why[i].empty() ? "the worker handed back nothing" : why[i]);
-        else
-            cmp.take(i, outcome.result);
+    /* each summary is taken as soon as it has come (before its worker has
+     * exited) and merged in pieces while the workers read the next
+     * corners, so that no worker waits for a merge */
+    std::vector<bool> taken(files.size(), false);
+    jobs.on_result = [&](size_t i, std::string &result) {
+        taken[i] = cmp.take(i, std::move(result));
     };
+    jobs.on_done = [&](size_t i, JobOutcome &) {
+        if (!taken[i])
+            cmp.lost(i, !why[i].empty() ? why[i] : "the worker handed back an incomplete summary");
+    };
+    jobs.on_wait = [&]() { cmp.advance(5000); };
     const int64_t start = now_ns();
     jobs.on_progress = [&](size_t done) {
         progress_show(start, "read " + std::to_string(done) + " of " +

@@ -192,6 +192,26 @@ struct TableGrid {
 
 enum class Rank { Waiting, Ready, Failed, Dropped };
 
+constexpr uint32_t kNone = UINT32_MAX;
+
+/* What one G, T or F record of a cell did when its corner was taken: a
+ * corner whose cell has the same records (the same hash) is taken by doing
+ * the same again, without reading the records' fields. */
+struct Step {
+    char type;                 /* 'G', 'T' or 'F' */
+    uint32_t node;             /* the group it is, or whose property it gives */
+    uint32_t fact = kNone;     /* the property's fact (a T's shape), kNone for none */
+    uint32_t variant = 0;      /* the set of the value it gives */
+    int32_t delta = 0;         /* its line, from the cell's */
+    double number = NAN;       /* the value of a spread property */
+};
+
+/* The steps of one cell, with the hash of its records. */
+struct CellCopy {
+    uint64_t hash;
+    std::vector<Step> steps;
+};
+
 /* A number from text; NaN when it is none. */
 double to_number(std::string_view text)
 {
@@ -230,6 +250,10 @@ struct Comparison::State {
     std::vector<Lines> group_lines;  /* per corner, by node */
     std::vector<Lines> fact_lines;   /* per corner, by fact */
     std::vector<Spread> spreads;     /* of the nodes with a spread property */
+    std::unordered_map<uint32_t, CellCopy> copies; /* by cell node */
+    struct Parse;
+    struct Pending;
+    std::deque<std::unique_ptr<Pending>> pending; /* summaries taken, not yet merged */
     uint32_t facts = 0;              /* made so far */
     std::unordered_map<std::string, uint32_t> index; /* "parent\x1fkey" -> node */
     std::vector<Keyed> reports;
@@ -347,8 +371,15 @@ struct Comparison::State {
         return s;
     }
 
-    void fact(uint32_t n, size_t c, std::string_view name, std::string_view value, int line);
-    void parse(size_t c, std::string_view summary);
+    void fact(uint32_t n, size_t c, std::string_view name, std::string_view value, int line,
+              Step *step);
+    void spread(uint32_t n, size_t c, double v, int line);
+    void record(Parse &at, std::string_view line);
+    void other(Parse &at);
+    bool replay(Parse &at, const CellCopy &copy);
+    /* Merges records of p while budget lasts (one each); true when p is
+     * all merged, its corner then ranked for the order. */
+    bool merge(Pending &p, size_t &budget);
     /* The grid of a V record about table node n of corner c. */
     TableGrid grid_record(uint32_t n, size_t c, const std::vector<std::string_view> &f);
     void ranked(size_t c);
@@ -359,8 +390,26 @@ struct Comparison::State {
     void compare_spread(uint32_t n);
 };
 
+void Comparison::State::spread(uint32_t n, size_t c, double v, int line)
+{
+    Node &node = nodes[n];
+    if (node.spread < 0) {
+        node.spread = (int32_t)spreads.size();
+        spreads.push_back({v, v, c, c, line, line, 0, 0});
+    }
+    Spread &s = spreads[(size_t)node.spread];
+    if (v < s.low)
+        s = {v, s.high, c, s.high_corner, line, s.high_line, s.log_sum, s.positive};
+    if (v > s.high)
+        s = {s.low, v, s.low_corner, c, s.low_line, line, s.log_sum, s.positive};
+    if (v > 0) {
+        s.log_sum += std::log(v);
+        s.positive++;
+    }
+}
+
 void Comparison::State::fact(uint32_t n, size_t c, std::string_view name, std::string_view value,
-                             int line)
+                             int line, Step *step)
 {
     Node &node = nodes[n];
     const Property *p = find_property(node.kind, name);
@@ -370,19 +419,9 @@ void Comparison::State::fact(uint32_t n, size_t c, std::string_view name, std::s
         double v = to_number(value);
         if (std::isnan(v))
             return;
-        if (node.spread < 0) {
-            node.spread = (int32_t)spreads.size();
-            spreads.push_back({v, v, c, c, line, line, 0, 0});
-        }
-        Spread &s = spreads[(size_t)node.spread];
-        if (v < s.low)
-            s = {v, s.high, c, s.high_corner, line, s.high_line, s.log_sum, s.positive};
-        if (v > s.high)
-            s = {s.low, v, s.low_corner, c, s.low_line, line, s.log_sum, s.positive};
-        if (v > 0) {
-            s.log_sum += std::log(v);
-            s.positive++;
-        }
+        spread(n, c, v, line);
+        if (step)
+            step->number = v;
         return;
     }
     Fact *f = nullptr;
@@ -394,100 +433,224 @@ void Comparison::State::fact(uint32_t n, size_t c, std::string_view name, std::s
         f = &node.facts.back();
     }
     fact_lines[c].set(f->id, line);
+    uint32_t row = kNone;
     for (Variant &v : f->variants)
         if (same_value(*p, v.value, value)) {
-            sets.set(v.corners, c);
-            return;
+            row = v.corners;
+            break;
         }
-    Variant v;
-    v.value = std::string(value);
-    v.corners = sets.make();
-    sets.set(v.corners, c);
-    f->variants.push_back(std::move(v));
+    if (row == kNone) {
+        Variant v;
+        v.value = std::string(value);
+        v.corners = row = sets.make();
+        f->variants.push_back(std::move(v));
+    }
+    sets.set(row, c);
+    if (step) {
+        step->fact = f->id;
+        step->variant = row;
+    }
 }
 
-void Comparison::State::parse(size_t c, std::string_view summary)
+/* Where the merge of one summary stands. */
+struct Comparison::State::Parse {
+    size_t c;                          /* the corner */
+    std::string_view rest;             /* the records not yet taken */
+    std::vector<std::string_view> f;   /* the fields of the record at hand */
+    std::deque<std::string> scratch;   /* its unescaped fields */
+    std::vector<Level> stack{{0, 0}};  /* the group at each depth */
+    uint32_t current = 0;              /* the last group */
+    int cell_line = 0;                 /* the line of the cell at hand, 0 outside cells */
+    size_t rank = 0;                   /* groups so far */
+    Report *last = nullptr;            /* the last report, for its M records */
+    bool reported = false;             /* the summary holds a report */
+    std::vector<Step> *steps = nullptr; /* where the steps of the cell at hand go */
+};
+
+/* A summary taken, and how far its merge has come. */
+struct Comparison::State::Pending {
+    std::string text;
+    Parse at;
+};
+
+bool Comparison::State::merge(Pending &p, size_t &budget)
 {
-    Corner &corner = corners[c];
-    std::vector<std::string_view> f;
-    std::deque<std::string> scratch;
-    std::vector<Level> stack{{0, 0}}; /* the group at each depth */
-    uint32_t current = 0;
-    size_t rank_in_corner = 0;
-    Report *last = nullptr;
-    bool reported = false; /* the summary holds a report */
-    while (!summary.empty()) {
-        size_t nl = summary.find('\n');
-        split_record(summary.substr(0, nl), f, scratch);
-        summary.remove_prefix(nl == std::string_view::npos ? summary.size() : nl + 1);
-        const char kind = f[0].size() == 1 ? f[0][0] : '?';
-        if (kind != 'M')
-            last = nullptr;
-        if ((kind == 'G' || kind == 'T') && f.size() >= 6) {
-            /* G depth kind key label line; T depth key label line shape */
-            const bool table = kind == 'T';
-            size_t depth = (size_t)to_long(f[1]);
-            if (depth < 1 || depth > stack.size())
-                continue; /* not below a group this summary named */
-            Kind k = table ? Kind::Table : f[2] == "c" ? Kind::Cell : f[2] == "p" ? Kind::Pin
-                                                                                   : Kind::Arc;
-            std::string_view key = f[table ? 2 : 3], label = f[table ? 3 : 4];
-            int line = (int)to_long(f[table ? 4 : 5]);
-            stack.resize(depth);
-            current = child(stack.back(), key, k, label.empty() ? key : label);
-            stack.push_back({current, 0});
-            sets.set(nodes[current].present, c);
-            group_lines[c].set(current, line);
-            rank_in_corner++;
-            if (c < firsts[current].corner)
-                firsts[current] = {c, rank_in_corner};
-            corner.cells += k == Kind::Cell;
-            corner.tables += table;
-            if (table && !f[5].empty())
-                fact(current, c, "shape", f[5], line);
-        } else if (kind == 'F' && f.size() >= 4) {
-            fact(current, c, f[1], f[2], (int)to_long(f[3]));
-        } else if (kind == 'R' && f.size() >= 8) {
-            Report r;
-            r.rule = std::string(f[1]);
-            long severity = to_long(f[2]);
-            r.severity = severity <= 0 ? Severity::Note : severity == 1 ? Severity::Warning
-                                                                        : Severity::Error;
-            r.counted = f[3] == "1";
-            r.code = r.rule.rfind("kit-", 0) == 0 ? KO4DR_SEMANTIC_ERROR : KO4DR_SYNTAX_ERROR;
-            r.file = std::string(f[4]);
-            r.line = (int)to_long(f[5]);
-            r.path = std::string(f[6]);
-            r.text = std::string(f[7]);
-            add(current, 0, c, std::move(r));
-            last = &reports.back().report;
-            reported = true;
-        } else if (kind == 'M' && f.size() >= 2 && last) {
-            last->more.emplace_back(f[1]);
-        } else if (kind == 'V' && f.size() >= 2 && place[c] >= 0) {
-            grids[(size_t)place[c]].push_back(grid_record(current, c, f));
-        } else if (kind == 'C' && f.size() >= 6) {
-            corner.library = std::string(f[1]);
-            corner.process = std::string(f[2]);
-            corner.voltage = std::string(f[3]);
-            corner.temperature = std::string(f[4]);
-            corner.conditions = std::string(f[5]);
-        } else if (kind == 'E' && f.size() >= 2) {
-            corner.read = f[1] == "read";
-            if (!corner.read)
-                corner.reason = f.size() >= 3 && !f[2].empty() ? std::string(f[2]) : "not read";
-            if (!corner.read && !reported) { /* else the reader's reports say why */
-                Report r;
-                r.severity = Severity::Error;
-                r.counted = true;
-                r.code = KO4DR_INVALID_VALUE;
-                r.text = "the corner was not read: " + corner.reason;
-                add(0, 0, c, std::move(r));
-            }
+    Parse &at = p.at;
+    while (!at.rest.empty() && budget > 0) {
+        size_t nl = at.rest.find('\n');
+        std::string_view line = at.rest.substr(0, nl);
+        at.rest.remove_prefix(nl == std::string_view::npos ? at.rest.size() : nl + 1);
+        record(at, line);
+        budget--;
+    }
+    if (!at.rest.empty())
+        return false;
+    if (corners[at.c].read)
+        sets.set(nodes[0].present, at.c);
+    ranked(at.c);
+    return true;
+}
+
+void Comparison::State::record(Parse &at, std::string_view text)
+{
+    Corner &corner = corners[at.c];
+    split_record(text, at.f, at.scratch);
+    const std::vector<std::string_view> &f = at.f;
+    const char kind = f[0].size() == 1 ? f[0][0] : '?';
+    if (kind != 'M')
+        at.last = nullptr;
+    if ((kind == 'G' || kind == 'T') && f.size() >= 6) {
+        /* G depth kind key label line [hash]; T depth key label line shape */
+        const bool table = kind == 'T';
+        size_t depth = (size_t)to_long(f[1]);
+        if (depth < 1 || depth > at.stack.size())
+            return; /* not below a group this summary named */
+        Kind k = table ? Kind::Table : f[2] == "c" ? Kind::Cell : f[2] == "p" ? Kind::Pin
+                                                                               : Kind::Arc;
+        std::string_view key = f[table ? 2 : 3], label = f[table ? 3 : 4];
+        int line = (int)to_long(f[table ? 4 : 5]);
+        if (k == Kind::Cell)
+            at.cell_line = line; /* the lines below it are told from it */
+        else
+            line += at.cell_line;
+        at.stack.resize(depth);
+        at.current = child(at.stack.back(), key, k, label.empty() ? key : label);
+        at.stack.push_back({at.current, 0});
+        sets.set(nodes[at.current].present, at.c);
+        group_lines[at.c].set(at.current, line);
+        at.rank++;
+        if (at.c < firsts[at.current].corner)
+            firsts[at.current] = {at.c, at.rank};
+        corner.cells += k == Kind::Cell;
+        corner.tables += table;
+        if (k == Kind::Cell) {
+            at.steps = nullptr;
+            uint64_t hash = 0;
+            if (f.size() < 7 ||
+                std::from_chars(f[6].data(), f[6].data() + f[6].size(), hash, 16).ec != std::errc())
+                return;
+            auto [it, added] = copies.try_emplace(at.current, CellCopy{hash, {}});
+            if (added)
+                at.steps = &it->second.steps; /* the first of its kind: its steps are kept */
+            else if (it->second.hash == hash && replay(at, it->second))
+                return;
+            return;
+        }
+        Step step{kind, at.current};
+        step.delta = line - at.cell_line;
+        if (table && !f[5].empty())
+            fact(at.current, at.c, "shape", f[5], line, &step);
+        if (at.steps)
+            at.steps->push_back(step);
+    } else if (kind == 'F' && f.size() >= 4) {
+        int line = (int)to_long(f[3]) + at.cell_line;
+        Step step{'F', at.current};
+        step.delta = line - at.cell_line;
+        fact(at.current, at.c, f[1], f[2], line, &step);
+        if (at.steps)
+            at.steps->push_back(step);
+    } else {
+        other(at);
+    }
+}
+
+bool Comparison::State::replay(Parse &at, const CellCopy &copy)
+{
+    /* the cell's records run to the next cell or the end; they must be the
+     * same kinds in the same order as the copy's, else they are read */
+    auto ends_cell = [](std::string_view r) { return r.rfind("G\t1\t", 0) == 0 || r.rfind("E\t", 0) == 0; };
+    size_t k = 0;
+    for (std::string_view scan = at.rest; !scan.empty() && !ends_cell(scan);) {
+        char t = scan[0];
+        if (t == 'G' || t == 'T' || t == 'F') {
+            if (k == copy.steps.size() || copy.steps[k].type != t)
+                return false;
+            k++;
+        }
+        size_t nl = scan.find('\n');
+        scan.remove_prefix(nl == std::string_view::npos ? scan.size() : nl + 1);
+    }
+    if (k != copy.steps.size())
+        return false;
+    Corner &corner = corners[at.c];
+    k = 0;
+    while (!at.rest.empty() && !ends_cell(at.rest)) {
+        size_t nl = at.rest.find('\n');
+        std::string_view text = at.rest.substr(0, nl);
+        at.rest.remove_prefix(nl == std::string_view::npos ? at.rest.size() : nl + 1);
+        if (text[0] != 'G' && text[0] != 'T' && text[0] != 'F') {
+            split_record(text, at.f, at.scratch);
+            if (at.f[0] != "M")
+                at.last = nullptr;
+            other(at);
+            continue;
+        }
+        at.last = nullptr;
+        const Step &step = copy.steps[k++];
+        const int line = at.cell_line + step.delta;
+        if (step.type != 'F') {
+            at.current = step.node;
+            sets.set(nodes[step.node].present, at.c);
+            group_lines[at.c].set(step.node, line);
+            at.rank++;
+            if (at.c < firsts[step.node].corner)
+                firsts[step.node] = {at.c, at.rank};
+            corner.tables += step.type == 'T';
+        }
+        if (step.fact != kNone) {
+            sets.set(step.variant, at.c);
+            fact_lines[at.c].set(step.fact, line);
+        } else if (!std::isnan(step.number)) {
+            spread(step.node, at.c, step.number, line);
         }
     }
-    if (corner.read)
-        sets.set(nodes[0].present, c);
+    at.stack.resize(2); /* the cell's level; what follows is the next cell */
+    return true;
+}
+
+void Comparison::State::other(Parse &at)
+{
+    Corner &corner = corners[at.c];
+    const std::vector<std::string_view> &f = at.f;
+    const char kind = f[0].size() == 1 ? f[0][0] : '?';
+    if (kind == 'R' && f.size() >= 8) {
+        Report r;
+        r.rule = std::string(f[1]);
+        long severity = to_long(f[2]);
+        r.severity = severity <= 0 ? Severity::Note : severity == 1 ? Severity::Warning
+                                                                    : Severity::Error;
+        r.counted = f[3] == "1";
+        r.code = r.rule.rfind("kit-", 0) == 0 ? KO4DR_SEMANTIC_ERROR : KO4DR_SYNTAX_ERROR;
+        r.file = std::string(f[4]);
+        r.line = (int)to_long(f[5]);
+        r.path = std::string(f[6]);
+        r.text = std::string(f[7]);
+        add(at.current, 0, at.c, std::move(r));
+        at.last = &reports.back().report;
+        at.reported = true;
+    } else if (kind == 'M' && f.size() >= 2 && at.last) {
+        at.last->more.emplace_back(f[1]);
+    } else if (kind == 'V' && f.size() >= 2 && place[at.c] >= 0) {
+        grids[(size_t)place[at.c]].push_back(grid_record(at.current, at.c, f));
+    } else if (kind == 'C' && f.size() >= 6) {
+        corner.library = std::string(f[1]);
+        corner.process = std::string(f[2]);
+        corner.voltage = std::string(f[3]);
+        corner.temperature = std::string(f[4]);
+        corner.conditions = std::string(f[5]);
+    } else if (kind == 'E' && f.size() >= 2) {
+        corner.read = f[1] == "read";
+        if (!corner.read)
+            corner.reason = f.size() >= 3 && !f[2].empty() ? std::string(f[2]) : "not read";
+        if (!corner.read && !at.reported) { /* else the reader's reports say why */
+            Report r;
+            r.severity = Severity::Error;
+            r.counted = true;
+            r.code = KO4DR_INVALID_VALUE;
+            r.text = "the corner was not read: " + corner.reason;
+            add(0, 0, at.c, std::move(r));
+        }
+    }
 }
 
 TableGrid Comparison::State::grid_record(uint32_t n, size_t c, const std::vector<std::string_view> &f)
@@ -694,17 +857,30 @@ Comparison::Comparison(std::vector<std::string> files, std::vector<size_t> order
 
 Comparison::~Comparison() = default;
 
-void Comparison::take(size_t c, std::string_view summary)
+bool Comparison::take(size_t c, std::string summary)
 {
     /* whole only when it ends with its E record */
-    size_t last = summary.size() >= 2 ? summary.rfind('\n', summary.size() - 2) : std::string_view::npos;
-    std::string_view end = summary.substr(last == std::string_view::npos ? 0 : last + 1);
-    if (summary.empty() || summary.back() != '\n' || end.rfind("E\t", 0) != 0) {
-        lost(c, "the worker handed back an incomplete summary");
-        return;
+    size_t last = summary.size() >= 2 ? summary.rfind('\n', summary.size() - 2) : std::string::npos;
+    std::string_view end = std::string_view(summary).substr(last == std::string::npos ? 0 : last + 1);
+    if (summary.empty() || summary.back() != '\n' || end.rfind("E\t", 0) != 0)
+        return false;
+    auto p = std::make_unique<State::Pending>();
+    p->text = std::move(summary);
+    p->at.c = c;
+    p->at.rest = p->text;
+    state_->pending.push_back(std::move(p));
+    return true;
+}
+
+bool Comparison::advance(size_t records)
+{
+    State &s = *state_;
+    while (!s.pending.empty() && records > 0) {
+        if (!s.merge(*s.pending.front(), records))
+            return true;
+        s.pending.pop_front();
     }
-    state_->parse(c, summary);
-    state_->ranked(c);
+    return !s.pending.empty();
 }
 
 void Comparison::lost(size_t c, const std::string &why)
@@ -724,6 +900,8 @@ void Comparison::lost(size_t c, const std::string &why)
 std::vector<Report> Comparison::finish()
 {
     State &s = *state_;
+    while (advance(SIZE_MAX)) {
+    }
     s.sweep();
     for (uint32_t n = 0; n < s.nodes.size(); n++) {
         if (n > 0)

@@ -41,14 +41,18 @@ public:
     Comparison(const Comparison &) = delete;
     Comparison &operator=(const Comparison &) = delete;
 
-    /* Takes the summary of corner c. A summary that does not end with its
-     * E record (a worker that died, a damaged pipe) makes the corner one
-     * not read, as lost() does; nothing of it is kept. */
-    void take(size_t c, std::string_view summary);
+    /* Takes the summary of corner c, to be merged by advance() or
+     * finish(); false, with nothing kept, for a summary that does not end
+     * with its E record (a worker that died, a damaged pipe). */
+    bool take(size_t c, std::string summary);
     /* Corner c could not be read at all: why says what happened. */
     void lost(size_t c, const std::string &why);
+    /* Merges up to about records records of the summaries taken, in the
+     * order taken, so that the caller can do it in pieces while it waits
+     * for more; false when nothing is left to merge. */
+    bool advance(size_t records);
 
-    /* After every corner is taken: the comparisons across corners, and
+    /* After every corner is taken: the rest merged, the comparisons across corners, and
      * every report in a stable order (by group, in the order the corners
      * list them, then by corner). */
     std::vector<Report> finish();

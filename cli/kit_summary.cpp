@@ -3,6 +3,7 @@
 #include "kit_summary.h"
 
 #include <cctype>
+#include <cstdio>
 #include <unordered_map>
 
 #include "library.h"
@@ -216,31 +217,63 @@ private:
             std::string value = values_text(attr_values(a));
             if (p.name == std::string_view("function"))
                 value = squeeze_blanks(value);
-            append_record(out_, {"F", p.name, value, std::to_string(line_of(a))});
+            put({"F", p.name, value, line_text(line_of(a))});
         }
     }
 
+    /* Appends one record; inside a cell it counts in the cell's hash. */
+    void put(std::initializer_list<std::string_view> fields)
+    {
+        const size_t at = out_.size();
+        append_record(out_, fields);
+        if (in_cell_)
+            for (size_t i = at; i < out_.size(); i++)
+                hash_ = (hash_ ^ (unsigned char)out_[i]) * 0x100000001b3ULL; /* FNV-1a */
+    }
+
+    /* A line as a record gives it: inside a cell, from the cell's line. */
+    std::string line_text(int line) const
+    {
+        return std::to_string(in_cell_ ? line - cell_line_ : line);
+    }
+
     /* The record of group g at depth (not a table), then its properties
-     * and what is below it. */
+     * and what is below it. A cell's record ends with the hash of the
+     * records below it (their lines told from the cell's), by which the
+     * parent knows a cell that is the same in two corners. */
     void group(Group g, int depth, Kind kind, const std::string &key)
     {
         static const char kKinds[] = "lcpat"; /* by Kind */
         const char kind_char[2] = {kKinds[(int)kind], 0};
-        append_record(out_, {"G", std::to_string(depth), kind_char, key, "",
-                             std::to_string(line_of(g))});
+        size_t hash_at = 0; /* where the cell's hash goes */
+        if (kind == Kind::Cell) {
+            cell_line_ = line_of(g);
+            append_record(out_, {"G", std::to_string(depth), kind_char, key, "",
+                                 std::to_string(cell_line_), "0000000000000000"});
+            hash_at = out_.size() - 17;
+            in_cell_ = true;
+            hash_ = 0xcbf29ce484222325ULL;
+        } else {
+            put({"G", std::to_string(depth), kind_char, key, "", line_text(line_of(g))});
+        }
         facts(g, kind);
+        KeyCounter keys;
         if (kind == Kind::Arc) {
-            KeyCounter keys;
             for (Group t : children(g))
                 if (!is_null(find_attr(t, "values")))
                     table(t, depth + 1, keys.unique(std::string(group_type(t))));
-            return;
+        } else { /* below a cell, pin, bus or bundle: pins and arcs */
+            for (Group c : children(g)) {
+                Kind child;
+                if (kind_of_type(group_type(c), child) && child != Kind::Cell)
+                    group(c, depth + 1, child, keys.unique(group_label(c)));
+            }
         }
-        KeyCounter keys; /* below a cell, pin, bus or bundle: pins and arcs */
-        for (Group c : children(g)) {
-            Kind child;
-            if (kind_of_type(group_type(c), child) && child != Kind::Cell)
-                group(c, depth + 1, child, keys.unique(group_label(c)));
+        if (kind == Kind::Cell) {
+            char hex[17];
+            std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)hash_);
+            out_.replace(hash_at, 16, hex, 16);
+            in_cell_ = false;
         }
     }
 
@@ -306,11 +339,11 @@ private:
     void table(Group t, int depth, const std::string &key)
     {
         const Template &tmpl = template_of(t);
-        const std::string line = std::to_string(line_of(t));
+        const std::string line = line_text(line_of(t));
         const std::string label = group_label(t);
         if (table_kind(group_type(t)) == TableKind::Other) {
             if (is_null(find_attr(t, kIndexes[0]))) { /* every axis from the template */
-                append_record(out_, {"T", std::to_string(depth), key, label, line, tmpl.shape});
+                put({"T", std::to_string(depth), key, label, line, tmpl.shape});
                 return;
             }
             sizes_.clear();
@@ -320,15 +353,14 @@ private:
                     break;
                 sizes_.push_back(is_null(a) ? tmpl.sizes[k] : breakpoints(a));
             }
-            append_record(out_, {"T", std::to_string(depth), key, label, line,
-                                 shape_of(sizes_, tmpl)});
+            put({"T", std::to_string(depth), key, label, line, shape_of(sizes_, tmpl)});
             return;
         }
         dravik_value_data *data = dravik_get_values_data(t);
         dravik_table_status status{};
         if (!data || !dravik_get_values_status(data, &status)) {
             reports_.take(); /* what the extraction printed: the status says it */
-            append_record(out_, {"T", std::to_string(depth), key, label, line, ""});
+            put({"T", std::to_string(depth), key, label, line, ""});
             report("kit-table-invalid", t,
                    std::string("the table does not read cleanly (") +
                        (data ? status.text : "out of memory") + "); it is not judged");
@@ -337,8 +369,7 @@ private:
         }
         grid_of(*data, grid_);
         dravik_destroy_value_data(data);
-        append_record(out_, {"T", std::to_string(depth), key, label, line,
-                             shape_of(grid_.sizes, tmpl)});
+        put({"T", std::to_string(depth), key, label, line, shape_of(grid_.sizes, tmpl)});
         roles_.assign(grid_.sizes.size(), AxisRole::Other);
         for (size_t k = 0; k < roles_.size() && k < tmpl.roles.size(); k++)
             roles_[k] = tmpl.roles[k];
@@ -369,6 +400,9 @@ private:
     Grid grid_;                   /* the table at hand, its buffers kept */
     std::vector<int32_t> sizes_;  /* the axis sizes of the table at hand */
     std::vector<AxisRole> roles_; /* what each axis of the table at hand measures */
+    bool in_cell_ = false;        /* below a cell: lines from the cell's, records hashed */
+    int cell_line_ = 0;
+    uint64_t hash_ = 0;           /* of the cell's records so far */
 };
 
 } // namespace

@@ -8,7 +8,9 @@
  *
  * Records, by their first field:
  *   C  library  nom_process  nom_voltage  nom_temperature  conditions
- *   G  depth  kind(c|p|a)  key  label  line     a cell, pin or arc; depth 1 is a cell
+ *   G  depth  kind(c|p|a)  key  label  line  [hash]
+ *                                               a cell, pin or arc; depth 1 is a cell,
+ *                                               with the hash of the records below it
  *   T  depth  key  label  line  shape           a table ("" shape: it did not read)
  *   F  name  value  line                        a property of the last group
  *   R  rule  severity(0-2)  counted(0|1)  file  line  path  text
@@ -20,7 +22,10 @@
  * type for a table, "#2" added to the second of equal keys; its label is
  * its step in a path when that is not its key ("" otherwise). A table's
  * shape is its axis sizes and template variables, "7x7 var1,var2".
- * Records before the first G are about the library. */
+ * Below a cell, the lines of G, T and F records are told from the cell's
+ * line, so that a cell written alike in two corners gives the same
+ * records (R records give their lines as they are). Records before the
+ * first G are about the library. */
 #ifndef DRAVIK_CLI_KIT_SUMMARY_H
 #define DRAVIK_CLI_KIT_SUMMARY_H
 

@@ -152,6 +152,9 @@ bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
     close(result_fds[1]);
     fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(result_fds[0], F_SETFD, FD_CLOEXEC);
+    /* read as far as they go whenever they are ready, never waiting in a read */
+    fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+    fcntl(result_fds[0], F_SETFL, fcntl(result_fds[0], F_GETFL) | O_NONBLOCK);
     job.pid = pid;
     job.fd = pipe_fds[0];
     job.result_fd = result_fds[0];
@@ -191,16 +194,19 @@ void reap(const ParallelJobs &jobs, Job &job, size_t i)
     job.output += jobs.lost(i, why);
 }
 
-/* Reads what is there on fd into text; false at its end (fd then closed
- * and set to -1). */
+/* Reads what is there on fd (non-blocking) into text; false at its end
+ * (fd then closed and set to -1). */
 bool take(int &fd, std::string &text, char *buffer, size_t size)
 {
-    ssize_t got = read(fd, buffer, size);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        return true;
-    if (got > 0) {
+    for (;;) {
+        ssize_t got = read(fd, buffer, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return true; /* all there was: the rest comes later */
+        if (got <= 0)
+            break;
         text.append(buffer, (size_t)got);
-        return true;
     }
     close(fd);
     fd = -1;
@@ -268,11 +274,17 @@ std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
         }
         if (fds.empty())
             continue; /* jobs that could not start: start more or print */
-        int n = poll(fds.data(), (nfds_t)fds.size(), -1);
+        /* the parent's own work only when no worker has anything for it */
+        int n = jobs.on_wait ? poll(fds.data(), (nfds_t)fds.size(), 0) : 0;
+        if (n == 0) {
+            if (jobs.on_wait)
+                jobs.on_wait();
+            n = poll(fds.data(), (nfds_t)fds.size(), -1);
+        }
         if (n < 0 && errno == EINTR)
             continue;
         for (size_t k = 0; k < fds.size(); k++) {
-            /* after a failed poll each one is read anyway: the read waits for data or the end */
+            /* after a failed poll each one is looked at anyway: a read finds nothing or the end */
             if (n >= 0 && !(fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
                 continue;
             const size_t i = fd_jobs[k];
@@ -288,6 +300,10 @@ std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
                 job.fd >= 0 || job.result_fd >= 0)
                 continue;
             running--; /* both ended: the worker is ending, its place is free */
+            if (jobs.on_result) {
+                jobs.on_result(i, job.result);
+                job.result.clear();
+            }
             if (job.exit_fd < 0) {
                 reap(jobs, job, i);
                 finish(i);

@@ -39,6 +39,17 @@ struct ParallelJobs {
      * could not start), taking its result: run_parallel then keeps only
      * the status, so that the results need not all be held at once. */
     std::function<void(size_t, JobOutcome &)> on_done;
+    /* When set, called in the parent as soon as a worker's output and
+     * result have ended, before its exit is waited for (the exit of a
+     * large process takes a while), taking the result; on_done follows
+     * once the worker has exited, without it. A worker that was killed has
+     * handed over what it wrote before, which may be cut short. */
+    std::function<void(size_t, std::string &)> on_result;
+    /* When set, called in the parent before each wait for the workers,
+     * once new ones have been started: a piece of the parent's own work
+     * (such as taking in an outcome on_done kept) that runs while the
+     * workers do theirs. It should be short: the workers' output waits. */
+    std::function<void()> on_wait;
 };
 
 /* Runs the jobs and returns the outcome of each (its result left empty
