@@ -22,7 +22,8 @@ const Rule kRules[] = {
     {"kit-table-shape", Severity::Error, true,
      "a table whose axis sizes or template variables differ between corners"},
     {"kit-table-invalid", Severity::Error, true,
-     "a table that does not read cleanly; it is not judged for shape or order"},
+     "a delay or transition table that does not read cleanly; it is not judged for shape or "
+     "order (the other tables are compared by their axes alone)"},
     {"kit-area-differs", Severity::Error, true, "a cell whose area differs between corners"},
     {"kit-footprint-differs", Severity::Error, true,
      "a cell whose cell_footprint differs between corners"},

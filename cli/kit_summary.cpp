@@ -2,6 +2,7 @@
  * record lines it writes. */
 #include "kit_summary.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <unordered_map>
@@ -19,10 +20,9 @@ void append_record(std::string &out, std::initializer_list<std::string_view> fie
         if (!first)
             out.push_back('\t');
         first = false;
-        bool plain = true;
-        for (char c : f)
-            plain = plain && c != '\\' && c != '\t' && c != '\n' && c != '\r';
-        if (plain) {
+        if (std::find_if(f.begin(), f.end(), [](char c) {
+                return (unsigned char)c < 0x20 || c == '\\';
+            }) == f.end()) {
             out.append(f); /* the usual field: nothing to escape */
             continue;
         }

@@ -203,6 +203,18 @@ TEST(CliKit, DifferencesBetweenTwoCornersAreReportedInTheOddOne)
          "cell(INVX1)/pin(Y)/timing[related_pin=A]/cell_rise(delay_3x3)"},
         {"values (\"0.019, 0.036, 0.095\"", "values (\"-0.019, 0.036, 0.095\"",
          "kit-table-negative", "cell(INVX1)/pin(Y)/timing[related_pin=A]/cell_rise(delay_3x3)"},
+        {"\"0.028, 0.047, 0.108\"", "\"0.018, 0.047, 0.108\"", "kit-table-falls-transition",
+         "cell(INVX1)/pin(Y)/timing[related_pin=A]/cell_rise(delay_3x3)"},
+        {"delay_model : table_lookup;", "delay_model : polynomial;", "kit-delay-model", ""},
+        {"        fall_power (power_3x3) {\n          values (\"0.0008, 0.0009, 0.0012\", \\\n"
+         "                  \"0.0009, 0.0010, 0.0013\", \\\n"
+         "                  \"0.0013, 0.0014, 0.0016\");\n        }\n",
+         "", "kit-table-missing", "cell(INVX1)/pin(Y)/internal_power[related_pin=A]/fall_power(power_3x3)"},
+        {"cell_rise (delay_3x3) {\n          values (\"0.019, 0.036, 0.095\", \\\n"
+         "                  \"0.028, 0.047, 0.108\", \\\n                  \"0.051, 0.074, 0.139\");",
+         "cell_rise (delay_3x3) {\n          index_2 (\"0.001, 0.012\");\n"
+         "          values (\"0.019, 0.036\", \"0.028, 0.047\", \"0.051, 0.074\");",
+         "kit-table-shape", "cell(INVX1)/pin(Y)/timing[related_pin=A]/cell_rise(delay_3x3)"},
     };
     Scratch dir;
     const std::string a = dir.write("a.lib", base);
@@ -211,8 +223,9 @@ TEST(CliKit, DifferencesBetweenTwoCornersAreReportedInTheOddOne)
         Result r = kit_json({}, {a, b});
         std::multiset<Place> expected{{c.rule, b, c.path}};
         EXPECT_EQ(places(objects(r)), expected) << c.rule << "\n" << r.out;
-        const bool warning = std::string(c.rule) == "kit-capacitance" ||
-                             std::string(c.rule) == "kit-table-spike";
+        const std::string rule = c.rule;
+        const bool warning = rule == "kit-capacitance" || rule == "kit-table-spike" ||
+                             rule == "kit-table-falls-transition";
         EXPECT_EQ(r.status, warning ? 0 : 1) << c.rule;
     }
 
