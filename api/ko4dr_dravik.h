@@ -740,6 +740,40 @@ typedef struct dravik_table_status {
 KO4DR_API int32_t dravik_get_values_status(const dravik_value_data *data,
                                            dravik_table_status *status);
 
+/* Many tables in one call, for callers that pay per call: for each table
+ * group, what dravik_get_values_data and dravik_get_values_status give
+ * (the problem sentence excepted) and dravik_table_template, with the
+ * numbers in one array of the caller's. A table's numbers are the
+ * breakpoints of each axis in turn, then its entries: all of them for a
+ * clean table (row-major), the kept numbers in the order read for one with
+ * a problem. */
+typedef struct dravik_table_row {
+    int32_t problem;          /* a dravik_table_problem; DRAVIK_TABLE_CLEAN when clean */
+    int32_t dim_count;        /* number of axes, 0 to 7 */
+    int32_t dim_sizes[7];     /* breakpoints per axis; 0 past dim_count */
+    int32_t unused;           /* 0 */
+    int64_t numbers_at;       /* index in numbers of the table's first number; -1 when its
+                                 numbers were not written */
+    int64_t entry_count;      /* entries after the breakpoints */
+    int64_t number_count;     /* breakpoints plus entries; -1 when there was no memory
+                                 for the table's record */
+    ko4drGroupIdT template_group; /* as dravik_table_template gives it */
+} dravik_table_row;
+
+/* Fills rows[i] and numbers for tables[i], i from 0, stopping before the
+ * first table whose numbers do not fit in what is left of capacity (or
+ * whose record cannot be made). Returns how many tables were filled and
+ * sets *used (when not null) to the numbers written; when fewer than count
+ * were filled, rows[returned] gives the next table's sizes and
+ * number_count with numbers_at -1, so that the caller can make room and
+ * go on from there. What the extraction prints is printed as for
+ * dravik_get_values_data. Returns -1 and fills nothing for a negative
+ * count or capacity, null tables or rows with count above 0, or null
+ * numbers with capacity above 0. Not recorded in trace mode. */
+KO4DR_API int64_t dravik_table_rows(const ko4drGroupIdT *tables, int64_t count,
+                                    dravik_table_row *rows, double *numbers, int64_t capacity,
+                                    int64_t *used);
+
 /* ---- What the library prints, and the progress of a read -------------- */
 
 /* Besides the message handler, the library prints some texts itself: the

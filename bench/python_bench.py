@@ -8,10 +8,11 @@ and keeping the least time of --repeat runs:
   read    ko4drReadDravikFile called once through ctypes (the C read) against
           dravik.read;
   tables  every table group (a group with values) turned into numbers: the
-          walk and dravik_get_values_data/dravik_destroy_value_data called
-          through ctypes in a tight loop (what bench_io's extraction does,
-          less its C loop) against lib.tables() with each table's values and
-          axes as numpy arrays.
+          table groups listed in one call (dravik_table_groups) and
+          dravik_get_values_data/dravik_destroy_value_data called through
+          ctypes in a tight loop for each (the least any ctypes caller pays)
+          against lib.tables() with each table's values and axes as numpy
+          arrays.
 
 When build/bench/bench_io exists its own read and extraction times (the C
 loop, no Python at all) are shown beside them.  The ratios printed are
@@ -63,10 +64,9 @@ class OID(ctypes.Structure):
 L = ctypes.PyDLL({lib!r})
 for name, res, args in (
     ("ko4drPIGetGroups", ctypes.c_void_p, [ctypes.c_void_p]),
-    ("ko4drGroupGetGroups", ctypes.c_void_p, [OID, ctypes.c_void_p]),
     ("ko4drIterNextGroup", OID, [ctypes.c_void_p, ctypes.c_void_p]),
     ("ko4drIterQuit", None, [ctypes.c_void_p, ctypes.c_void_p]),
-    ("ko4drGroupFindAttrByName", OID, [OID, ctypes.c_char_p, ctypes.c_void_p]),
+    ("dravik_table_groups", ctypes.c_int64, [OID, ctypes.c_void_p, ctypes.c_int64]),
     ("dravik_get_values_data", ctypes.c_void_p, [OID]),
     ("dravik_destroy_value_data", None, [ctypes.c_void_p]),
 ):
@@ -77,22 +77,13 @@ L.ko4drReadDravikFile({file!r}.encode(), None)
 it = L.ko4drPIGetGroups(None)
 top = L.ko4drIterNextGroup(it, None)
 L.ko4drIterQuit(it, None)
-GG, NX, Q = L.ko4drGroupGetGroups, L.ko4drIterNextGroup, L.ko4drIterQuit
-FA, GV, D = L.ko4drGroupFindAttrByName, L.dravik_get_values_data, L.dravik_destroy_value_data
-values = ctypes.c_char_p(b"values")
+GV, D = L.dravik_get_values_data, L.dravik_destroy_value_data
 t = time.perf_counter()
-count = 0
-stack = [top]
-while stack:
-    it = GG(stack.pop(), None)
-    c = NX(it, None)
-    while c.v2:
-        if FA(c, values, None).v2:
-            D(GV(c))
-            count += 1
-        stack.append(c)
-        c = NX(it, None)
-    Q(it, None)
+count = L.dravik_table_groups(top, None, 0)
+found = (OID * count)()
+L.dravik_table_groups(top, found, count)
+for c in found:
+    D(GV(c))
 s = time.perf_counter() - t
 print(json.dumps({{"seconds": s, "tables": count}}))
 """

@@ -423,11 +423,15 @@ bool accept_unquoted_strings() { return accept_state.unquoted_strings; }
 
 bool accept_quoted_booleans() { return accept_state.quoted_booleans; }
 
-bool accept_entries(const char *text, const char *name, std::string &problem)
+namespace {
+
+/* Parses every line of text into lines; false with the first problem,
+ * named "NAME:LINE: why". */
+bool parse_entries(const char *text, const char *name, std::vector<Parsed> &lines,
+                   std::string &problem)
 {
     if (!text)
         text = "";
-    std::vector<Parsed> lines;
     std::vector<Token> tokens;
     std::string_view rest = text;
     int line = 0;
@@ -445,9 +449,35 @@ bool accept_entries(const char *text, const char *name, std::string &problem)
         if (parsed.what != Parsed::Nothing)
             lines.push_back(std::move(parsed));
     }
+    return true;
+}
+
+} // namespace
+
+bool accept_entries(const char *text, const char *name, std::string &problem)
+{
+    std::vector<Parsed> lines;
+    if (!parse_entries(text, name, lines, problem))
+        return false;
     for (Parsed &p : lines)
         add(p);
     return true;
+}
+
+void accept_kits()
+{
+    /* the shipped text never changes: it is parsed once per process and
+     * each load adds copies of its lines */
+    static const std::vector<Parsed> kit_lines = [] {
+        std::vector<Parsed> lines;
+        std::string why;
+        parse_entries(kit_entries_text(), "kits.accept", lines, why);
+        return lines;
+    }();
+    for (const Parsed &p : kit_lines) {
+        Parsed copy = p;
+        add(copy);
+    }
 }
 
 void accept_clear() { accept_state = AcceptState(); }
@@ -524,8 +554,7 @@ extern "C" int32_t dravik_check_accept_file(const char *path, const char **probl
 extern "C" void dravik_check_accept_kits(void)
 {
     trace::record(trace::Call::CheckAcceptKits, {});
-    std::string why;
-    accept_entries(kit_entries_text(), "kits.accept", why);
+    accept_kits();
 }
 
 /* The entries shipped for current kits, as text in the accept format;

@@ -47,6 +47,10 @@ bool accept_quoted_booleans();
  * added. */
 bool accept_entries(const char *text, const char *name, std::string &problem);
 
+/* Adds the entries shipped for current kits (the embedded kits text),
+ * which is parsed once per process. */
+void accept_kits();
+
 /* Forgets every entry. */
 void accept_clear();
 

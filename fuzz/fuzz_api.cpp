@@ -31,6 +31,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -630,11 +631,14 @@ struct Program {
             l.referenced = referenced;
             break;
         }
-        case 6: { /* unary, possibly many times over: deep trees */
+        case 6: { /* unary, possibly many times over: deep trees. A deep
+                   * tree costs a hundred thousand allocations, so it takes
+                   * one byte value of 256 (easy to reach by mutation),
+                   * not a quarter of the steps. */
             OwnedExpr &o = expr_slot();
             ko4drExprTypeT op = expr_type();
             long times = 1;
-            if (in.u8() >= 0xC0)
+            if (in.u8() == 0xFF)
                 times = 1 + in.u16() * 4L;
             for (long n = 0; n < times && nodes < kNodeBudget; n++) {
                 ko4drExprT *e = ko4drCreateUnaryOpExpr(op, o.e, &err);
@@ -692,10 +696,19 @@ struct Program {
             (void)dravik_group_children(handle(), capacity ? children : nullptr, capacity);
             break;
         }
-        case 5: {
+        case 5: { /* the tables listed, then read in one batch (room for
+                     * their numbers from the same byte) */
             ko4OID tables[4];
-            int64_t capacity = in.u8() % 5;
-            (void)dravik_table_groups(handle(), capacity ? tables : nullptr, capacity);
+            uint8_t b = in.u8();
+            int64_t capacity = b % 5;
+            int64_t n = dravik_table_groups(handle(), capacity ? tables : nullptr, capacity);
+            dravik_table_row rows[4];
+            double numbers[48];
+            int64_t used = 0;
+            int64_t filled = dravik_table_rows(tables, n < 0 ? 0 : std::min(n, capacity), rows,
+                                               numbers, (b / 5) % 49, &used);
+            if (filled > 4 || used > 48)
+                std::abort();
             break;
         }
         case 6: {

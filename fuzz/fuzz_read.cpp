@@ -8,7 +8,9 @@
  * DRAVIK_FUZZ_GZIP=1 the input is stored gzip-compressed (two members when
  * it is longer than 64 bytes) before it is read, so that the text behind
  * the decompression is fuzzed rather than the compressed bytes. Inputs
- * whose last byte is odd are written with exact floats on. */
+ * whose last byte is odd are written with exact floats on; those whose
+ * last byte has its second bit set are read and checked with a report sink
+ * and the shipped accepted entries. */
 #include <unistd.h>
 
 #include <cstdint>
@@ -118,6 +120,22 @@ std::vector<ko4drGroupIdT> top_groups()
 
 std::string out_name(size_t i) { return "out" + std::to_string(i) + ".lib"; }
 
+/* A report sink that reads every field of each record it gets, so that a
+ * record whose texts or arrays are not what it says shows up under the
+ * sanitizer. */
+void touch_report(const dravik_report *r, void *)
+{
+    size_t n = std::strlen(r->rule) + std::strlen(r->file) + std::strlen(r->path) +
+               std::strlen(r->text) + std::strlen(r->message) + std::strlen(r->related_file) +
+               std::strlen(r->hint);
+    for (int32_t i = 0; i < r->more_count; i++)
+        n += std::strlen(r->more[i]);
+    for (int32_t i = 0; i < r->value_count; i++)
+        n += std::strlen(r->values[i]);
+    volatile size_t sink = n + (size_t)r->line + (size_t)r->related_line;
+    (void)sink;
+}
+
 /* Reads a written file into a fresh store, checks and extracts it, and,
  * under the oracle, writes it again and compares. */
 void reread(const std::string &written, bool first_read_clean)
@@ -178,6 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     bool exact = size > 0 && (data[size - 1] & 1);
     if (dravik_set_exact_floats)
         (void)dravik_set_exact_floats(exact);
+    /* the reports as records, and the shipped entries accepted, for half
+     * of the inputs */
+    bool records = size > 0 && (data[size - 1] & 2);
+    (void)dravik_set_report_sink(records ? touch_report : nullptr, nullptr);
+    if (records)
+        dravik_check_accept_kits();
 
     ko4drErrorT err;
     fuzz::open_quiet_store();
@@ -200,5 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         reread(file, clean);
     if (dravik_set_exact_floats)
         (void)dravik_set_exact_floats(0);
+    (void)dravik_set_report_sink(nullptr, nullptr);
+    dravik_check_accept_clear();
     return 0;
 }

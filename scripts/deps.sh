@@ -5,7 +5,11 @@ set -euo pipefail
 
 packages=(cmake ninja-build make g++ gcc libgtest-dev gperf bison python3 clang libclang-rt-14-dev
           pkg-config zlib1g-dev libisal-dev valgrind
-          python3-numpy python3-pytest)  # the Python package and its tests, for /usr/bin/python3
+          python3-numpy python3-pytest   # the Python package and its tests, for /usr/bin/python3
+          python3-distributed            # its test of checks spread over a local Dask cluster
+          python3-venv python3-setuptools python3-wheel  # the package installed by the install test
+          python3-matplotlib python3-html5lib python3-pil  # the report's plots; its tests' parser and image reader
+          chromium)                      # the report's test in a headless browser
 
 missing=()
 for p in "${packages[@]}"; do

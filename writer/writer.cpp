@@ -22,11 +22,12 @@ namespace {
 
 using writer::Form;
 
-/* Output of one write: text gathered in a large buffer and handed to the
- * file a block at a time. */
+/* Output of one write: text gathered in a buffer and handed to the file a
+ * block at a time. The buffer grows as text comes (up to a block), so a
+ * small write does not pay for a block of memory. */
 class Output {
 public:
-    explicit Output(FILE *f) : f_(f) { buf_.reserve(kBlock + 64); }
+    explicit Output(FILE *f) : f_(f) {}
     ~Output() { flush(); }
     void put(const char *s) { put(s, std::strlen(s)); }
     void put(const std::string &s) { put(s.data(), s.size()); }

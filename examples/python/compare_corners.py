@@ -35,6 +35,10 @@ def main() -> int:
 
     changes = []
     for path in first.keys() & second.keys():
+        bad = [t.problem for t in (first[path], second[path]) if not t.valid]
+        if bad:  # its numbers are as read, not shaped: nothing to compare
+            print(f"invalid ({bad[0]}): {path}")
+            continue
         x, y = first[path].values, second[path].values
         if x.shape != y.shape:
             print(f"shape {x.shape} -> {y.shape}: {path}")

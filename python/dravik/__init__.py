@@ -13,8 +13,12 @@ with numpy arrays for the tables::
             print(t.path, t.values.max())             # numpy arrays
         for m in lib.get("cell(*)/pin(A)/capacitance"):
             print(m.path, m.value)
+        print(lib.check(waive="attr-enum-value").ok)  # as dravik check
         lib.cells[0].attrs["area"] = 2.5
         lib.write("out.lib", cells="INV*")
+
+    for result in dravik.check_many(corner_files):   # in worker processes
+        print(result)
 
 Finding the C library: the file named by the environment variable
 DRAVIK_LIBRARY when it is set (and only that); else libdravik64.so beside
@@ -28,14 +32,16 @@ so several libraries (also two corners with the same library name) can be
 open at once; closing one deletes its groups, and when none is left open
 the store itself is freed.  The package serialises every call into the
 library with one reentrant lock, so threads may share libraries safely,
-but they take turns: for parallel work use processes.
+but they take turns: for parallel work use processes, as check_many does
+(with a pool of its own or any concurrent.futures.Executor).
 
-Nothing the library says is printed: the reader's warnings, notes and
-errors become Message records (``Library.messages``; ``read(path,
-messages=print)`` shows them as well).  Failures raise dravik.Error or one
-of its subclasses.
+Nothing the library says is printed: the reports of the reader and the
+checker arrive as records and become Report objects (``Library.messages``,
+``CheckResult.reports``; ``read(path, messages=print)`` shows the read's as
+well).  Failures raise dravik.Error or one of its subclasses.
 """
 
+from ._check import CheckResult, check, check_many, default_workers
 from ._errors import (
     ClosedError,
     DeletedError,
@@ -47,16 +53,18 @@ from ._errors import (
 )
 from ._group import AttrMap, Group
 from ._library import Library, read
-from ._messages import Message
+from ._messages import Message, Place, Report
 from ._native import library_path
 from ._query import Match
-from ._tables import Axis, Table
+from ._tables import Axis, Table, TableStatus
+from ._waivers import Rule, Waiver, parse_waivers, rules
 
-__version__ = "0.1.0"
+__version__ = "0.2.0"
 
 __all__ = [
     "AttrMap",
     "Axis",
+    "CheckResult",
     "ClosedError",
     "DeletedError",
     "Error",
@@ -68,7 +76,17 @@ __all__ = [
     "Message",
     "MissingFileError",
     "ParseError",
+    "Place",
+    "Report",
+    "Rule",
     "Table",
+    "TableStatus",
+    "Waiver",
+    "check",
+    "check_many",
+    "default_workers",
     "library_path",
+    "parse_waivers",
     "read",
+    "rules",
 ]

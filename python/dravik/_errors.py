@@ -3,8 +3,10 @@
 Every failure the C library reports becomes a dravik.Error carrying the
 library's error code; the subclasses name the failures callers handle
 apart: a file that cannot be opened, a syntax error, an object of a closed
-library, a deleted group.  Misuse that never reaches the library (a value
-of the wrong Python type) raises TypeError or ValueError as usual.
+library, a deleted group.  Each keeps its constructor's arguments as its
+``args``, so that it pickles: one raised in a worker process reaches the
+caller whole.  Misuse that never reaches the library (a value of the
+wrong Python type) raises TypeError or ValueError as usual.
 """
 
 from __future__ import annotations
@@ -21,6 +23,7 @@ class Error(Exception):
 
     def __init__(self, message: str, code: int = 0) -> None:
         super().__init__(message)
+        self.args = (message, code)
         self.message = message
         self.code = code
 
@@ -62,6 +65,7 @@ class FileError(Error, OSError):
 
     def __init__(self, message: str, code: int, errno: int, filename: str) -> None:
         Error.__init__(self, message, code)
+        self.args = (message, code, errno, filename)
         self.errno = errno
         self.strerror = message
         self.filename = filename
@@ -90,6 +94,7 @@ class ParseError(Error):
         messages: Sequence[object] = (),
     ) -> None:
         super().__init__(message, 2)
+        self.args = (message, file, line, list(messages))
         self.file = file
         self.line = line
         self.messages = list(messages)

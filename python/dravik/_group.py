@@ -35,17 +35,6 @@ REPEATABLE = frozenset(
     ("define_group", "curve_y", "library_features", "vector", "power_rail", "voltage_map")
 )
 
-#: What tells apart the unnamed groups of one owner in a group's label.
-_DISTINGUISHING = (
-    "related_pin",
-    "related_pg_pin",
-    "related_output_pin",
-    "related_bus_pins",
-    "timing_type",
-    "when",
-    "sdf_cond",
-)
-
 _INT32_MIN, _INT32_MAX = -(2**31), 2**31 - 1
 
 
@@ -99,18 +88,22 @@ def group_names(oid: OID) -> Tuple[str, ...]:
     return tuple(names)
 
 
+def live(oid: OID, what: str) -> None:
+    """Raises DeletedError, naming what, unless oid is a live object."""
+    if not _native.is_live(oid):
+        raise failure(_native.OID_NOT_USABLE, what)
+
+
 def sub_groups(oid: OID) -> List[OID]:
-    """The child groups of a group, in order. Raises DeletedError for a
-    deleted group."""
+    """The child groups of a group, in order, listed in one call. Raises
+    DeletedError for a deleted group."""
     lib = _native.lib()
-    it = checked(lib.ko4drGroupGetGroups, oid, what="sub-groups")
-    children = []
-    c = lib.ko4drIterNextGroup(it, None)
-    while c.v2:
-        children.append(c)
-        c = lib.ko4drIterNextGroup(it, None)
-    lib.ko4drIterQuit(it, None)
-    return children
+    count = lib.dravik_group_children(oid, None, 0)
+    if count < 0:
+        raise failure(_native.OID_NOT_USABLE, "sub-groups")
+    children = (OID * count)()  # a fresh array: its items share its memory
+    count = min(count, lib.dravik_group_children(oid, children, count))
+    return list(children[:count])
 
 
 def group_attrs(oid: OID) -> List[OID]:
@@ -153,19 +146,21 @@ def string_attr(oid: OID, name: bytes) -> Optional[str]:
 
 
 def group_label(oid: OID) -> str:
-    """The label of a group in a path: "type(name,...)" for a named group,
-    "type[related_pin=A,...]" for one without names from the attributes
-    that tell such groups apart, "type()" when it has none of them."""
-    label = group_type(oid)
-    names = group_names(oid)
-    if names:
-        return f"{label}({','.join(names)})"
-    key = []
-    for name in _DISTINGUISHING:
-        v = string_attr(oid, name.encode())
-        if v is not None:
-            key.append(f"{name}={v}")
-    return f"{label}[{','.join(key)}]" if key else f"{label}()"
+    """The label of a group in a path, as reports and `dravik get` give it:
+    "type(name,...)" for a named group, "type[related_pin=A,...]" for one
+    without names from the attributes that tell such groups apart,
+    "type()" when it has none of them. Raises DeletedError for a deleted
+    group."""
+    live(oid, "label")
+    return decode(_native.lib().dravik_group_label(oid)) or ""
+
+
+def group_path(oid: OID) -> str:
+    """The labels of the groups from below the top-level group down to the
+    group, joined with "/" ("" for a top-level group). Raises DeletedError
+    for a deleted group."""
+    live(oid, "path")
+    return decode(_native.lib().dravik_group_path(oid)) or ""
 
 
 def _expr_text(expr: Optional[int]) -> str:
@@ -483,7 +478,7 @@ class Group:
         """The comment that preceded the group in the file, or None."""
         with LOCK:
             oid = self._handle()
-            group_type(oid)  # the comment getter cannot tell a deleted group apart
+            live(oid, "comment")  # the comment getter cannot tell a deleted group apart
             return decode(_native.lib().ko4drGroupGetComment(oid, None))
 
     @property
@@ -510,16 +505,7 @@ class Group:
         """The labels of the groups from below the top-level group down to
         this one, joined with "/" ("" for the top-level group itself)."""
         with LOCK:
-            lib = _native.lib()
-            oid = self._handle()
-            labels = []
-            while True:
-                owner = checked(lib.ko4drObjectGetOwner, oid, what="path")
-                if not owner.v2:
-                    break
-                labels.append(group_label(oid))
-                oid = owner
-            return "/".join(reversed(labels))
+            return group_path(self._handle())
 
     def groups(self, type: Optional[str] = None, name: Optional[str] = None) -> List[Group]:
         """The child groups, in order, whose type matches the pattern type and

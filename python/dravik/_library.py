@@ -10,18 +10,18 @@ import os
 import stat
 import tempfile
 from ctypes import byref, c_int
-from typing import Callable, Iterable, Iterator, List, Optional, Union
+from typing import Callable, Iterable, Iterator, List, Optional, Tuple, Union
 
-from . import _messages, _native, _store
+from . import _check, _messages, _native, _store
 from ._errors import ClosedError, Error, FileError, MissingFileError, ParseError
 from ._group import Group, checked, encode, group_type, names_match, sub_groups
-from ._messages import Message
+from ._messages import Report
 from ._native import LOCK, OID
 from ._query import Match, parse_path, walk
 from ._tables import Table, tables
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-MessageCallback = Callable[[Message], object]
+MessageCallback = Callable[[Report], object]
 
 
 def _file_name(path: PathLike, what: str) -> bytes:
@@ -60,22 +60,81 @@ def _check_readable(raw: bytes, shown: str) -> None:
         raise FileError(f"cannot open {shown}: {reason}", _native.INVALID_NAME, errno_codes.EISDIR, shown)
 
 
+#: The rules of the reports that say why a read failed without a syntax error.
+_READ_FAILURES = ("input-read-error", "gzip-truncated", "gzip-corrupt")
+
+
 def _read_failure(code: int, shown: str, collector: _messages.Collector) -> Error:
-    """The exception for a read that ended with code (or added no group)."""
+    """The exception for a read that ended with code (or added no group),
+    from the reports of the read: the syntax error's record gives a
+    ParseError its file and line."""
     said = collector.messages
     if code == _native.SYNTAX_ERROR:
         syntax = collector.syntax
         file, line = (syntax.file, syntax.line) if syntax else (None, 0)
         text = syntax.text if syntax else "syntax error"
-        where = f"{file}:{line}: " if file else f"{shown}: "
+        if syntax and syntax.hint:
+            text += f" ({syntax.hint})"
+        where = (f"{file}:{line}: " if line > 0 else f"{file}: ") if file else f"{shown}: "
         return ParseError(f"{where}{text}", file, line, said)
     if code == _native.INVALID_NAME:
-        return FileError(f"cannot open {shown}: the reader could not open it", code, 0, shown)
+        return FileError(f"cannot open {shown}: {_failure_reason(code, collector)}", code, 0, shown)
     if code == _native.NO_ERROR:
         return Error(f"{shown} holds no library group", _native.OBJECT_NOT_FOUND)
-    problems = [m.text for m in said if m.severity == "error"]
-    reason = problems[-1] if problems else _native.error_text(code)
-    return Error(f"cannot read {shown}: {reason}", code)
+    return Error(f"cannot read {shown}: {_failure_reason(code, collector)}", code)
+
+
+def _failure_reason(code: int, collector: _messages.Collector) -> str:
+    """Why a read that ended with code (neither success nor a syntax error)
+    failed: the last report of the read saying so, else a reason for the
+    code."""
+    reasons = [m.text for m in collector.messages if m.rule in _READ_FAILURES]
+    if reasons:
+        return reasons[-1]
+    if code == _native.INVALID_NAME:
+        return "the reader could not open it"
+    if code == _native.INTERNAL_SYSTEM_ERROR:
+        return "out of memory"
+    return f"unexpected result {_native.code_name(code)}"
+
+
+def _read_into_store(raw: bytes, shown: str) -> Tuple[List[OID], int, _messages.Collector]:
+    """Reads the file raw into the store, opening it when needed, and counts
+    one more open library. Returns the top-level groups the read added, the
+    read's error code and the collector of its reports. When the read
+    fails, or is interrupted (the exception is raised again), what it added
+    is deleted and the library counted closed again; a read that succeeds
+    leaves that to the caller, also when it added no group. The caller
+    holds the lock."""
+    _store.release_abandoned()
+    _store.ensure_open()
+    _store.library_opened()
+    name = _store.keep_name(raw)
+    before = {(g.v1, g.v2) for g in _store.top_groups()}
+    err = c_int()
+    collector = _messages.Collector(shown)
+    interrupted: Optional[BaseException] = None
+    try:
+        with _messages.collecting(collector):
+            _native.blocking().ko4drReadDravikFile(name, byref(err))
+    except BaseException as e:  # noqa: B036 - what was read goes first
+        interrupted = e
+    new = [g for g in _store.top_groups() if (g.v1, g.v2) not in before]
+    if interrupted is not None or err.value != _native.NO_ERROR:
+        _discard(new)
+        if interrupted is not None:
+            raise interrupted
+    return new, err.value, collector
+
+
+def _discard(tops: List[OID]) -> None:
+    """Deletes the top-level groups of a read that no Library owns, and
+    counts the library closed (which may close the store)."""
+    if not _store.library_closed():
+        lib = _native.lib()
+        for g in tops:
+            lib.ko4drObjectDelete(g, None)
+        _store.note_deletion()
 
 
 def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
@@ -84,14 +143,15 @@ def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
     (it is a context manager).
 
     What the reader says (warnings, notes, the syntax error) is kept as
-    Message records in ``Library.messages`` and never printed; give
+    Report records in ``Library.messages`` and never printed; give
     ``messages`` a callable (``messages=print`` prints them) to be handed
     each as well, once the read is over.
 
     Raises MissingFileError when the file does not exist, FileError when it
-    cannot be opened, ParseError (with the file and line) for a syntax
-    error, Error for a damaged compressed file, a file without any group,
-    or a store that cannot be made; nothing stays in the store then.
+    cannot be opened, ParseError (with the file and line of the syntax
+    error's record) for a syntax error, Error for a damaged compressed
+    file, a file without any group, or a store that cannot be made;
+    nothing stays in the store then.
     """
     raw = _file_name(path, "path")
     shown = os.fsdecode(raw)
@@ -99,29 +159,13 @@ def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
         raise TypeError(f"messages must be callable, not {type(messages).__name__}")
     _check_readable(raw, shown)
     with LOCK:
-        _store.release_abandoned()
-        lib = _store.ensure_open()
-        _store.library_opened()
-        name = _store.keep_name(raw)
-        before = {(g.v1, g.v2) for g in _store.top_groups()}
-        err = c_int()
-        collector = _messages.Collector()
-        interrupted: Optional[BaseException] = None
-        try:
-            with _messages.collecting(collector):
-                _native.blocking().ko4drReadDravikFile(name, byref(err))
-        except BaseException as e:  # noqa: B036 - what was read goes first
-            interrupted = e
-        new = [g for g in _store.top_groups() if (g.v1, g.v2) not in before]
-        if interrupted is not None or err.value != _native.NO_ERROR or not new:
-            if not _store.library_closed():
-                for g in new:
-                    lib.ko4drObjectDelete(g, None)
-            if interrupted is not None:
-                raise interrupted
+        new, code, collector = _read_into_store(raw, shown)
+        if code != _native.NO_ERROR or not new:
+            if code == _native.NO_ERROR:
+                _discard(new)
             _deliver_to(messages, collector.messages)
-            raise _read_failure(err.value, shown, collector)
-        library = Library(new, shown, messages)
+            raise _read_failure(code, shown, collector)
+        library = Library(new, shown, messages, collector.messages)
         try:
             library._deliver(collector.messages)
         except BaseException:
@@ -130,7 +174,36 @@ def read(path: PathLike, messages: Optional[MessageCallback] = None) -> Library:
         return library
 
 
-def _deliver_to(callback: Optional[MessageCallback], said: List[Message]) -> None:
+def read_for_check(path: PathLike, opts: _check.Options) -> _check.CheckResult:
+    """Reads the file at path and checks what it holds with opts, as
+    `dravik check` does; nothing stays in the store. A file that cannot be
+    opened or read, or has a syntax error, gives a result that says so.
+    Raises TypeError or ValueError for a bad path, Error for a bad accept
+    file."""
+    raw = _file_name(path, "path")
+    shown = os.fsdecode(raw)
+    try:
+        _check_readable(raw, shown)
+    except FileError as e:
+        reason = os.strerror(e.errno) if e.errno else e.message
+        cannot = Report("error", f"cannot open the file: {reason}", shown, 0,
+                        _native.INVALID_NAME, rule="file-cannot-open", library_severity="error",
+                        counted=True)
+        return _check.result_of(shown, "unreadable", [cannot], opts, reason=reason)
+    with LOCK:
+        new, code, collector = _read_into_store(raw, shown)
+        if code == _native.SYNTAX_ERROR:
+            return _check.result_of(shown, "syntax_error", collector.messages, opts)
+        if code != _native.NO_ERROR:
+            reason = _failure_reason(code, collector)
+            return _check.result_of(shown, "unreadable", collector.messages, opts, reason=reason)
+        try:
+            return _check.run_check(new, shown, collector.messages, opts)
+        finally:
+            _discard(new)
+
+
+def _deliver_to(callback: Optional[MessageCallback], said: List[Report]) -> None:
     """Hands each message to callback, when there is one."""
     if callback is not None:
         for m in said:
@@ -161,28 +234,30 @@ class Library(Group):
     afterwards any use of the library or of its groups raises ClosedError.
     A library that is no longer referenced is released at the next read.
 
-    ``file`` is the file as given to read(), ``messages`` the Message
-    records of everything the library said about it so far, ``top_groups``
-    every top-level group the read added (itself first; a file normally
-    holds one).
+    ``file`` is the file as given to read(), ``messages`` the Report
+    records of everything the library said about it so far (the read's,
+    then those of table extractions), ``top_groups`` every top-level group
+    the read added (itself first; a file normally holds one).
     """
 
-    __slots__ = ("messages", "_source", "_tops", "_closed", "_notify")
+    __slots__ = ("messages", "_source", "_tops", "_closed", "_notify", "_read_reports")
 
-    def __init__(self, tops: List[OID], source: str, notify: Optional[MessageCallback]) -> None:
+    def __init__(self, tops: List[OID], source: str, notify: Optional[MessageCallback],
+                 read_reports: List[Report]) -> None:
         super().__init__(self, tops[0])
         self._source = source
-        self.messages: List[Message] = []
+        self.messages: List[Report] = []
         self._tops = tops
         self._closed = False
         self._notify = notify
+        self._read_reports = list(read_reports)
 
     def _check_open(self) -> None:
         """Raises ClosedError once the library is closed."""
         if self._closed:
             raise ClosedError("the library was closed", _native.OID_NOT_USABLE)
 
-    def _deliver(self, said: List[Message]) -> None:
+    def _deliver(self, said: List[Report]) -> None:
         """Keeps messages and hands them to the callback given to read()."""
         self.messages.extend(said)
         _deliver_to(self._notify, said)
@@ -265,12 +340,49 @@ class Library(Group):
         the tables below a pin, bus or bundle whose name matches. Patterns
         take * and ?. The tables are those there when the iteration starts;
         problems of a table (a missing template, a wrong count of values)
-        become messages placed at the table."""
+        make it invalid (Table.valid, Table.problem) and become reports
+        placed at the table. A cell nested in another group (which the check
+        rejects) is not told apart: its tables come with the group it lies
+        in, where `dravik tables` leaves them out."""
         for pattern, what in ((cell, "cell"), (pin, "pin")):
             if pattern is not None:
                 encode(pattern, what)
         self._check_open()
         return tables(self, self._tops, cell, pin)
+
+    def check(
+        self,
+        spec_tables: bool = False,
+        accept: Union[None, PathLike, Iterable[PathLike]] = None,
+        waive: Union[None, str, _check.Waiver, Iterable[Union[str, _check.Waiver]]] = None,
+        waivers: Union[None, PathLike, Iterable[PathLike]] = None,
+    ) -> _check.CheckResult:
+        """Checks the library, as `dravik check` checks its file, and returns
+        a CheckResult: ``ok``, the counts as shown, every report of the read
+        and of the check in line order (Report records), the technology,
+        delay model and syntax tables the check took.  The library is not
+        changed, except that each define_cell_area declares its area
+        attribute for cells.
+
+        By default the check accepts, beyond the specified syntax tables,
+        what clean libraries of current kits write (the entries shipped
+        with the library); ``spec_tables=True`` leaves those out.
+        ``accept`` names accept files with more entries (one path or
+        several).  ``waive`` is a waiver "RULE" or "RULE:GLOB" (or several),
+        ``waivers`` the path of a waiver file (or several) with one "RULE
+        PATH-GLOB  # reason" per line: a waived report does not fail the
+        check and is counted apart.
+
+        Raises TypeError or ValueError for bad arguments (a malformed
+        waiver, a rule the library does not know), OSError when a waiver
+        file cannot be read, Error for an accept file that cannot be read or
+        holds a malformed line (the check does not run), ClosedError once
+        the library is closed.
+        """
+        opts = _check.options(spec_tables, accept, waive, waivers)
+        with LOCK:
+            self._check_open()
+            return _check.run_check(self._tops, self._source, self._read_reports, opts)
 
     def write(
         self,

@@ -1,7 +1,9 @@
 """Finding and loading libdravik64.so, and the ctypes form of its C interface.
 
 Every prototype the package uses is declared here, in one table, so that no
-call crosses into C with a Python value of the wrong type.  The one lock
+call crosses into C with a Python value of the wrong type; so are the
+records the interface fills (a table's values and status, a report, a
+rule, a check's summary).  The one lock
 that serialises every call into the library lives here too: the library
 keeps one object store, one reader and one checker per process, and none of
 them may be entered by two threads at once.
@@ -12,7 +14,7 @@ from __future__ import annotations
 import ctypes
 import os
 import threading
-from ctypes import POINTER, c_char_p, c_double, c_int, c_int32, c_void_p
+from ctypes import POINTER, c_char_p, c_double, c_int, c_int32, c_int64, c_void_p
 from pathlib import Path
 from typing import Optional, Tuple
 
@@ -21,6 +23,12 @@ from ._errors import LibraryNotFoundError
 #: Serialises every call into the C library (reentrant, so that one public
 #: operation may call another while holding it).
 LOCK = threading.RLock()
+
+# A process forked while another thread is inside the library would start
+# with a half-changed store and a lock nobody releases: a fork waits for the
+# lock, and both processes go on with it free.
+os.register_at_fork(before=LOCK.acquire, after_in_parent=LOCK.release,
+                    after_in_child=LOCK.release)
 
 LIBRARY_ENV = "DRAVIK_LIBRARY"
 _SONAMES = ("libdravik64.so.1", "libdravik64.so")
@@ -43,7 +51,82 @@ class ValueData(ctypes.Structure):
     ]
 
 
-# Error codes of the interface (ko4drErrorT) by value, with their C names.
+class TableRow(ctypes.Structure):
+    """dravik_table_row: one table of a batch, its numbers in the caller's array."""
+
+    _fields_ = [
+        ("problem", c_int32),
+        ("dim_count", c_int32),
+        ("dim_sizes", c_int32 * 7),
+        ("unused", c_int32),
+        ("numbers_at", c_int64),
+        ("entry_count", c_int64),
+        ("number_count", c_int64),
+        ("template_group", OID),
+    ]
+
+
+class TableStatus(ctypes.Structure):
+    """dravik_table_status: whether a table read cleanly, and what was read."""
+
+    _fields_ = [
+        ("problem", c_int),
+        ("text", c_char_p),
+        ("numbers", c_int64),
+        ("kept", c_int64),
+        ("expected", c_int64),
+        ("axis", c_int32),
+        ("row", c_int32),
+    ]
+
+
+class ReportRecord(ctypes.Structure):
+    """dravik_report: one report of the reader or the checker."""
+
+    _fields_ = [
+        ("rule", c_char_p),
+        ("severity", c_int),
+        ("counted", c_int32),
+        ("code", c_int),
+        ("file", c_char_p),
+        ("line", c_int32),
+        ("path", c_char_p),
+        ("text", c_char_p),
+        ("message", c_char_p),
+        ("more", POINTER(c_char_p)),
+        ("more_count", c_int32),
+        ("values", POINTER(c_char_p)),
+        ("value_count", c_int32),
+        ("related_file", c_char_p),
+        ("related_line", c_int32),
+        ("hint", c_char_p),
+    ]
+
+
+class Rule(ctypes.Structure):
+    """dravik_rule: a rule's stable name, severity, whether it counts, what it checks."""
+
+    _fields_ = [
+        ("name", c_char_p),
+        ("severity", c_int),
+        ("counted", c_int32),
+        ("description", c_char_p),
+    ]
+
+
+class CheckSummary(ctypes.Structure):
+    """dravik_check_summary: what the last check took and counted."""
+
+    _fields_ = [
+        ("technology", c_char_p),
+        ("delay_model", c_char_p),
+        ("tables", c_char_p),
+        ("counted", c_int32),
+    ]
+
+
+# Error codes of the interface (ko4drErrorT) by value; their C names come
+# from dravik_error_name.
 NO_ERROR = 0
 INTERNAL_SYSTEM_ERROR = 1
 SYNTAX_ERROR = 2
@@ -55,22 +138,6 @@ OBJECT_NAME_IN_USE = 8
 OBJECT_NOT_FOUND = 9
 INVALID_ATTRTYPE = 10
 PIINIT_NOT_CALLED = 11
-CODE_NAMES = {
-    0: "KO4DR_NO_ERROR",
-    1: "KO4DR_INTERNAL_SYSTEM_ERROR",
-    2: "KO4DR_SYNTAX_ERROR",
-    3: "KO4DR_TRACE_FILES_CANNOT_BE_OPENED",
-    4: "KO4DR_INVALID_VALUE",
-    5: "KO4DR_INVALID_NAME",
-    6: "KO4DR_INVALID_OBJECTTYPE",
-    7: "KO4DR_OID_NOT_USABLE",
-    8: "KO4DR_OBJECT_NAME_IN_USE",
-    9: "KO4DR_OBJECT_NOT_FOUND",
-    10: "KO4DR_INVALID_ATTRTYPE",
-    11: "KO4DR_PIINIT_NOT_CALLED",
-    12: "KO4DR_SEMANTIC_ERROR",
-    13: "KO4DR_REFERENCE_ERROR",
-}
 
 # Attribute kinds (ko4drAttrTypeT) and value types (ko4drValueTypeT).
 SIMPLE = 0
@@ -82,13 +149,25 @@ FLOAT64 = 4
 STRING = 5
 EXPR = 9
 
-# Severities of the message handler (ko4drSeverityT).
-SEVERITY_WORDS = {0: "note", 1: "warning", 2: "error"}
+# Severities of the message handler and the reports (ko4drSeverityT).
+SEVERITY_NOTE = 0
+SEVERITY_WARNING = 1
+SEVERITY_ERROR = 2
+
+
+def severity_word(severity: int) -> str:
+    """"note", "warning" or "error" for a library severity; values outside
+    the named ones read as notes below them and as errors above."""
+    if severity == SEVERITY_WARNING:
+        return "warning"
+    return "error" if severity >= SEVERITY_ERROR else "note"
 
 #: ko4drMessageHandlerT: severity, code, text, scratch error pointer.
 MessageHandler = ctypes.CFUNCTYPE(None, c_int, c_int, c_char_p, c_void_p)
 #: dravik_print_sink: stream (1 or 2), text, context.
 PrintSink = ctypes.CFUNCTYPE(None, c_int, c_char_p, c_void_p)
+#: dravik_report_sink: the record (valid during the call), context.
+ReportSink = ctypes.CFUNCTYPE(None, POINTER(ReportRecord), c_void_p)
 
 _ERRP = POINTER(c_int)
 _I32P = POINTER(c_int32)
@@ -145,9 +224,30 @@ _PROTOTYPES = {
     "ko4drExprToString": (c_char_p, [c_void_p, _ERRP]),
     "ko4drReadDravikFile": (None, [c_char_p, _ERRP]),
     "ko4drWriteDravikFile": (None, [c_char_p, OID, c_char_p, _ERRP]),
+    "ko4drCheckDravikLibrary": (c_int, [OID, _ERRP]),
+    "dravik_error_name": (c_char_p, [c_int]),
     "dravik_get_values_data": (c_void_p, [OID]),  # a ValueData record
+    "dravik_get_values_status": (c_int32, [c_void_p, POINTER(TableStatus)]),
     "dravik_destroy_value_data": (None, [c_void_p]),
+    "dravik_table_groups": (c_int64, [OID, POINTER(OID), c_int64]),
+    "dravik_table_template": (OID, [OID]),
+    "dravik_table_rows": (
+        c_int64,
+        [c_void_p, c_int64, c_void_p, c_void_p, c_int64, POINTER(c_int64)],
+    ),
+    "dravik_group_children": (c_int32, [OID, POINTER(OID), c_int32]),
+    "dravik_group_first_name": (c_char_p, [OID]),
+    "dravik_object_is_live": (c_int32, [OID]),
+    "dravik_group_path": (c_char_p, [OID]),
+    "dravik_group_label": (c_char_p, [OID]),
     "dravik_set_print_sink": (PrintSink, [PrintSink, c_void_p]),
+    "dravik_set_report_sink": (ReportSink, [ReportSink, c_void_p]),
+    "dravik_rule_count": (c_int32, []),
+    "dravik_rule_at": (POINTER(Rule), [c_int32]),
+    "dravik_last_check_summary": (CheckSummary, []),
+    "dravik_check_accept_kits": (None, []),
+    "dravik_check_accept_file": (c_int32, [c_char_p, _STRP]),
+    "dravik_check_accept_clear": (None, []),
     "dravik_read_file_name": (c_char_p, []),
     "dravik_set_exact_floats": (c_int, [c_int]),
 }
@@ -246,8 +346,22 @@ def blocking() -> ctypes.CDLL:
 
 
 def library_path() -> str:
-    """The file the library was loaded from (loading it if needed)."""
-    return lib()._name
+    """The file the library was loaded from (loading it if needed): its
+    full path, also when the system's loader found it by name (read from
+    the process's memory map where there is one, else the name given to
+    the loader)."""
+    name = lib()._name
+    if os.sep in name:
+        return name
+    try:
+        with open("/proc/self/maps", encoding="utf-8", errors="replace") as maps:
+            for line in maps:
+                path = line.rstrip("\n").split(maxsplit=5)[-1]
+                if os.path.basename(path).startswith(name) and os.path.isabs(path):
+                    return path
+    except OSError:
+        pass
+    return name
 
 
 def error_text(code: int) -> str:
@@ -257,10 +371,18 @@ def error_text(code: int) -> str:
 
 
 def code_name(code: int) -> str:
-    """The C name of an error code, "KO4DR_ERROR_<n>" for one without a name."""
-    return CODE_NAMES.get(code, f"KO4DR_ERROR_{code}")
+    """The C name of an error code (dravik_error_name), "KO4DR_ERROR_<n>"
+    for one without a name."""
+    name = lib().dravik_error_name(code)
+    return name.decode("ascii", "replace") if name else f"KO4DR_ERROR_{code}"
 
 
 def is_null(oid: OID) -> bool:
     """Whether a handle's record word is null (the end of a listing, nothing found)."""
     return not oid.v2
+
+
+def is_live(oid: OID) -> bool:
+    """Whether a handle is of a live group, attribute or define of the open
+    store (dravik_object_is_live); never fails."""
+    return bool(lib().dravik_object_is_live(oid))

@@ -28,13 +28,14 @@ deletions = 0
 
 def ensure_open() -> ctypes.CDLL:
     """Opens the store when it is not open (installing the package's
-    message handler and print sink) and returns the library. Raises
-    LibraryNotFoundError when the library cannot be loaded and Error when
-    the store cannot be made."""
+    report sink, message handler and print sink) and returns the library.
+    Raises LibraryNotFoundError when the library cannot be loaded and Error
+    when the store cannot be made."""
     global _open
     lib = _native.lib()
     if not _open:
         lib.dravik_set_print_sink(_messages.SINK, None)
+        lib.dravik_set_report_sink(_messages.REPORT_SINK, None)
         err = ctypes.c_int()
         lib.ko4drPIInit(ctypes.byref(err))
         if err.value != _native.NO_ERROR:

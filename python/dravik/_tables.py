@@ -1,33 +1,59 @@
-"""Tables as numpy arrays: the walk that finds the table groups of a library
-(each group with a ``values`` attribute, selected by cell and pin as `dravik
-tables` selects them) and the extraction of each through
-dravik_get_values_data, copied into numpy in one step per array.
+"""Tables as numpy arrays: the table groups of a library (each group with a
+``values`` attribute, selected by cell and pin as `dravik tables` selects
+them), listed in one call per cell, and read in batches through
+dravik_table_rows, which puts the numbers of many tables into one array;
+each table's values are a view of it. A batch in which the extraction
+printed something is read again one table at a time
+(dravik_get_values_data and dravik_get_values_status), so that each text
+is placed at its table.
 
-Most tables share their axes with a few templates, so equal axes are made
-into one read-only array, shared.  The entries of each table are its own
-writable array.  The place of a table (path, cell, pin, arc) is read from
-the store only when asked for.
+Most tables share their axes with a few templates, so equal axes of one
+template are made into one read-only array, shared.  The entries of each
+table are a writable array of its own numbers (a view of its batch's
+array, which no other table shares).  The place of a table (path, cell,
+pin, arc) is read from the store only when asked for.
 """
 
 from __future__ import annotations
 
 import ctypes
-from math import prod
 from typing import TYPE_CHECKING, Dict, Iterator, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
 from . import _messages, _native, _store
-from ._group import Group, group_names, group_type, names_match, string_attr, sub_groups
+from ._group import (
+    Group,
+    failure,
+    group_names,
+    group_path,
+    group_type,
+    names_match,
+    string_attr,
+    sub_groups,
+)
 from ._messages import decode
 from ._native import LOCK, OID
 
 if TYPE_CHECKING:
     from ._library import Library
 
-_PIN_TYPES = (b"pin", b"bus", b"bundle")
+_PIN_TYPES = ("pin", "bus", "bundle")
 _VARIABLES = tuple(f"variable_{k}".encode() for k in range(1, 8))
 _BATCH = 256  # tables extracted per hold of the lock
+_ROOM = 1 << 16  # numbers of the first batch call; then sized by what calls use
+
+#: The problem kinds of dravik_table_status, by value.
+PROBLEM_KINDS = {
+    1: "no_template",
+    2: "bad_axis",
+    3: "no_values",
+    4: "not_a_string",
+    5: "not_a_number",
+    6: "row_length",
+    7: "count",
+    8: "too_large",
+}
 
 
 class Axis(NamedTuple):
@@ -40,15 +66,43 @@ class Axis(NamedTuple):
     values: np.ndarray
 
 
+class TableStatus(NamedTuple):
+    """Why a table did not read cleanly, as the library says: ``kind`` (see
+    PROBLEM_KINDS: "no_template", "bad_axis", "no_values", "not_a_string",
+    "not_a_number", "row_length", "count", "too_large"), ``text`` the
+    problem as one sentence, ``numbers`` read from values, ``kept`` of them
+    in the table's values, ``expected`` the entries its axes give (-1
+    beyond 64 bits), ``axis`` the index_N of a bad axis and ``row`` the
+    string of values (1 for the first) of a problem in one (0 otherwise)."""
+
+    kind: str
+    text: str
+    numbers: int
+    kept: int
+    expected: int
+    axis: int
+    row: int
+
+
 class Table:
     """One table group of a library as numbers.
 
-    ``values`` is a float64 array shaped by the axes (index_1 first, the last
-    axis fastest; shape () for a table without axes), ``axes`` the Axis of
-    each dimension, ``template`` the template the table names (None for a
-    scalar table or one without a name).  Axes the table does not state
-    come from its template, as the library reads them.  These are copies,
-    still there after the library is closed.
+    For a table that reads cleanly (``valid``), ``values`` is a float64
+    array shaped by the axes (index_1 first, the last axis fastest; shape
+    () for a table without axes).  A table with a problem (a missing
+    template, an axis that is no list of numbers, a row of the wrong
+    length, too few or too many numbers) is not shaped into something that
+    looks sound: its ``values`` are the numbers as read, in one flat array,
+    as `dravik tables` gives them; ``problem`` is the library's sentence
+    for it (None for a valid table) and ``status`` the TableStatus.
+
+    ``axes`` are the Axis of each dimension the library read, ``template``
+    the template name the table states (None for a table without a name),
+    ``template_group`` the template group its missing axes and variable
+    names come from (None when there is none).  Axes the table does not
+    state come from that template, as the library reads them.  values,
+    axes, template, valid, problem and status are copies, still there after
+    the library is closed.
 
     What the table is and where (``type``, ``group``, ``path``, ``file``,
     ``line``, ``cell``, ``pin``, ``related_pin``, ``timing_type``, ``when``)
@@ -56,7 +110,7 @@ class Table:
     once the library is closed.
     """
 
-    __slots__ = ("values", "axes", "template", "_lib", "_oid", "_place")
+    __slots__ = ("values", "axes", "template", "status", "_lib", "_oid", "_template", "_place")
 
     def __init__(
         self,
@@ -65,13 +119,40 @@ class Table:
         template: Optional[str],
         values: np.ndarray,
         axes: Tuple[Axis, ...],
+        status: Optional[TableStatus] = None,
+        template_oid: Optional[OID] = None,
     ) -> None:
         self.values = values
         self.axes = axes
         self.template = template
+        self.status = status
         self._lib = library
         self._oid = oid
+        self._template = template_oid
         self._place: Optional[Dict[str, object]] = None
+
+    @property
+    def valid(self) -> bool:
+        """Whether the table read cleanly."""
+        return self.status is None
+
+    @property
+    def problem(self) -> Optional[str]:
+        """The problem of a table that did not read cleanly, as one sentence
+        (such as "expected 9 numbers in values, found 8"); None for a valid one."""
+        return None if self.status is None else self.status.text
+
+    @property
+    def template_group(self) -> Optional[Group]:
+        """The template group the table takes its missing axes and its
+        variable names from; None for a scalar table, one without a name and
+        one whose template is missing. Raises ClosedError once the library
+        is closed."""
+        if self._template is None:
+            return None
+        with LOCK:
+            self._lib._check_open()
+            return self._lib._wrap(self._template)
 
     @property
     def group(self) -> Group:
@@ -88,7 +169,7 @@ class Table:
             group = self.group
             place: Dict[str, object] = {
                 "type": group.type,
-                "path": group.path,
+                "path": group_path(self._oid),
                 "file": group.file,
                 "line": group.line,
             }
@@ -99,14 +180,14 @@ class Table:
                 owner = lib.ko4drObjectGetOwner(oid, None)
                 if not owner.v2:
                     break  # the library itself is no part of the place
-                kind = group_type(oid).encode()
+                kind = group_type(oid)
                 if fields["pin"] is None and kind in _PIN_TYPES:
                     names = group_names(oid)
                     fields["pin"] = names[0] if names else ""
                 for key in ("related_pin", "timing_type", "when"):
                     if fields[key] is None:
                         fields[key] = string_attr(oid, key.encode())
-                if kind == b"cell" and not lib.ko4drObjectGetOwner(owner, None).v2:
+                if kind == "cell" and not lib.ko4drObjectGetOwner(owner, None).v2:
                     names = group_names(oid)
                     cell = names[0] if names else ""
                 oid = owner
@@ -161,70 +242,96 @@ class Table:
         return self._where()["when"]  # type: ignore[return-value]
 
     def __repr__(self) -> str:
+        if self.status is not None:
+            return f"<Table ({self.template or ''}) invalid: {self.status.text}>"
         shape = "x".join(str(n) for n in self.values.shape) or "no axes"
         return f"<Table ({self.template or ''}) {shape}>"
 
 
+def _tables_below(group: OID) -> List[OID]:
+    """The table groups below group, depth first in list order, listed in
+    one call (and one more to size the array). Raises DeletedError for a
+    deleted group."""
+    lib = _native.lib()
+    count = lib.dravik_table_groups(group, None, 0)
+    if count < 0:
+        raise failure(_native.OID_NOT_USABLE, "tables")
+    found = (OID * count)()  # a fresh array: its items share its memory
+    count = min(count, lib.dravik_table_groups(group, found, count))
+    return list(found[:count])
+
+
+def _is_table(group: OID) -> bool:
+    """Whether a group has a values attribute."""
+    return bool(_native.lib().ko4drGroupFindAttrByName(group, b"values", None).v2)
+
+
+def _with_own(group: OID) -> List[OID]:
+    """group itself when it is a table, then the table groups below it."""
+    return ([group] if _is_table(group) else []) + _tables_below(group)
+
+
+def _under_pins(group: OID, pin: str, out: List[OID]) -> None:
+    """Appends to out, in walk order, the table groups at or below group
+    that lie at or below a pin, bus or bundle whose name matches pin."""
+    if group_type(group) in _PIN_TYPES and names_match(group, pin):
+        out += _with_own(group)
+        return
+    for c in sub_groups(group):
+        _under_pins(c, pin, out)
+
+
 def _collect(top: OID, cell: Optional[str], pin: Optional[str]) -> List[OID]:
     """The table groups below the top-level group top that the selection
-    takes, in walk order. A cell selection takes the library's cells whose
-    names match and nothing outside cells; a pin selection the tables below
-    a pin, bus or bundle whose name matches. Cells nested in other groups
-    are not walked. The caller holds the lock.
+    takes, in walk order (depth first, a table before those inside it). A
+    cell selection takes the tables of the library's cells whose names
+    match, and nothing outside cells; a pin selection the tables at or
+    below a pin, bus or bundle whose name matches. The caller holds the
+    lock.
 
-    A group's type costs a call, so it is asked only where it decides
-    something: for the library's children, for groups with children (a
-    nested cell is skipped) and for every group under a pin selection; a
-    nested cell without groups inside counts as any other group."""
-    lib = _native.lib()
-    get_groups, next_group = lib.ko4drGroupGetGroups, lib.ko4drIterNextGroup
-    quit_iter, find_attr, get_type = lib.ko4drIterQuit, lib.ko4drGroupFindAttrByName, lib.ko4drGroupGetGroupType
-    values = ctypes.c_char_p(b"values")
+    Without a selection this is one listing call for the whole library,
+    with a cell selection one per cell; only a pin selection walks the
+    groups down to the pins."""
+    if cell is None and pin is None:
+        return _tables_below(top)
     found: List[OID] = []
-    add = found.append
-
-    def walk(it: int, c: OID, at_top: bool, in_pin: bool) -> None:
-        """Walks c and the groups after it that iterator it lists, then quits it."""
-        while c.v2:
-            below = get_groups(c, None)
-            first = next_group(below, None)
-            kind = get_type(c, None) if at_top or first.v2 or pin is not None else None
-            if kind == b"cell":
-                take = at_top and (cell is None or names_match(c, cell))
-            else:
-                take = not at_top or cell is None
-            if take:
-                pin_here = in_pin or (
-                    pin is not None and kind in _PIN_TYPES and names_match(c, pin)
-                )
-                if find_attr(c, values, None).v2 and (pin is None or pin_here):
-                    add(c)
-                if first.v2:
-                    walk(below, first, False, pin_here)
-                else:
-                    quit_iter(below, None)  # a leaf, most often a table
-            else:
-                quit_iter(below, None)
-            c = next_group(it, None)
-        quit_iter(it, None)
-
-    it = get_groups(top, None)
-    walk(it, next_group(it, None), True, False)
+    for c in sub_groups(top):
+        if cell is not None and (group_type(c) != "cell" or not names_match(c, cell)):
+            continue
+        if pin is None:
+            found += _with_own(c)
+        else:
+            _under_pins(c, pin, found)
     return found
+
+
+_EMPTY = np.zeros(0, np.float64)
+_EMPTY.flags.writeable = False
+_NULL_OID = OID()
+
+#: dravik_table_row as a numpy record, the template handle as two words.
+_ROW_DTYPE = np.dtype([
+    ("problem", "<i4"), ("dim_count", "<i4"), ("dim_sizes", "<i4", (7,)), ("unused", "<i4"),
+    ("numbers_at", "<i8"), ("entry_count", "<i8"), ("number_count", "<i8"),
+    ("template_v1", "<u8"), ("template", "<u8"),
+])
 
 
 class _Extractor:
     """Turns table groups into Table objects: one value-data record each,
-    copied into numpy, with the template's variable names found once per
-    template name and equal axes made into one shared array."""
+    copied into numpy, with the variable names found once per template and
+    equal axes of a template made into one shared array."""
 
-    def __init__(self, library: Library, top: OID) -> None:
+    def __init__(self, library: Library) -> None:
         self._library = library
-        self._top = top
         self._axes: Dict[tuple, Tuple[Axis, ...]] = {}
         self._arrays: Dict[bytes, np.ndarray] = {}
-        self._variables: Optional[Dict[str, Tuple[Optional[str], ...]]] = None
+        self._variables: Dict[int, Tuple[Optional[str], ...]] = {}
+        self._names: Dict[int, str] = {}  # by template address, for one-name templates
         self._chars: Dict[int, type] = {}
+        self._status = _native.TableStatus()
+        self._templates: Dict[int, OID] = {}  # template group by address
+        self._room = _ROOM
 
     def _char_array(self, nbytes: int) -> type:
         """The ctypes array type of nbytes bytes (made once per size)."""
@@ -233,45 +340,191 @@ class _Extractor:
             t = self._chars[nbytes] = ctypes.c_char * nbytes
         return t
 
-    def _template_variables(self, name: Optional[str]) -> Tuple[Optional[str], ...]:
-        """variable_1 ... variable_7 of the library's template named name (the
-        first group of a type ending in "_template" with that name), None
-        for each it does not state, for a scalar table and when there is
-        no such template."""
-        if name is None or name.lower() == "scalar":
-            return (None,) * 7
-        if self._variables is None:
-            self._variables = {}
-            for g in sub_groups(self._top):
-                if not group_type(g).endswith("_template"):
-                    continue
-                variables = tuple(string_attr(g, v) for v in _VARIABLES)
-                for n in group_names(g):
-                    self._variables.setdefault(n, variables)
-        return self._variables.get(name, (None,) * 7)
+    def _template_variables(self, template: OID) -> Tuple[Optional[str], ...]:
+        """variable_1 ... variable_7 of a template group, None for each it
+        does not state (all None for the null handle), read once per
+        template."""
+        variables = self._variables.get(template.v2 or 0)
+        if variables is None:
+            variables = (None,) * 7
+            if template.v2:
+                variables = tuple(string_attr(template, v) for v in _VARIABLES)
+            self._variables[template.v2 or 0] = variables
+        return variables
 
-    def _make_axes(self, key: tuple) -> Tuple[Axis, ...]:
-        """The axes for a key of (the template name as the library gives it,
-        the breakpoint bytes of each axis), made once per key as read-only
-        arrays."""
-        variables = self._template_variables(decode(key[0]))
+    def _make_axes(self, key: tuple, template: OID) -> Tuple[Axis, ...]:
+        """The axes for a key of (the template's address, the breakpoint
+        bytes of each axis), made once per key as read-only arrays."""
+        variables = self._template_variables(template)
         axes = []
         for k, raw in enumerate(key[1:]):
             a = self._arrays.get(raw)
             if a is None:
                 a = self._arrays[raw] = np.frombuffer(raw, np.float64) if raw else _EMPTY
-            axes.append(Axis(variables[k], a))
+            axes.append(Axis(variables[k] if k < 7 else None, a))
         made = self._axes[key] = tuple(axes)
         return made
 
+    def _status_of(self) -> TableStatus:
+        """The problem in the status record last filled."""
+        s = self._status
+        return TableStatus(PROBLEM_KINDS.get(s.problem, f"problem_{s.problem}"),
+                           decode(s.text) or "", s.numbers, s.kept, s.expected, s.axis, s.row)
+
+    def _template_name(self, template: OID, oid: OID) -> Optional[str]:
+        """The template name table oid states, its template being the live
+        group template: the template's name when it has only one (read once
+        per template), else the table's first name."""
+        name = self._names.get(template.v2)
+        if name is None:
+            names = group_names(template)
+            if len(names) != 1:
+                return decode(_native.lib().dravik_group_first_name(oid))
+            name = self._names[template.v2] = names[0]
+        return name
+
     def extract(self, found: List[OID], collector: _messages.Collector) -> List[Table]:
         """The Tables of the table groups found (live ones); what the
-        extraction prints goes to collector, placed at its table."""
+        extraction prints goes to collector, placed at its table. The
+        caller holds the lock. Raises MemoryError when the library has no
+        memory for a record.
+
+        The tables are read in batches of one call (dravik_table_rows)
+        into one array of numbers, each table's values and axes being views
+        of it. A batch in which the extraction printed something (a table
+        with a problem) is read again one table at a time, so that each
+        text is placed at its table and each problem has its sentence."""
+        before = len(collector.messages)
+        rows, numbers = self._rows(found)
+        collector.flush()
+        if len(collector.messages) > before:
+            del collector.messages[before:]
+            return self._extract_each(found, collector)
+        return self._from_rows(found, rows, numbers)
+
+    def _rows(self, found: List[OID]) -> Tuple[np.ndarray, np.ndarray]:
+        """The rows of the tables found, as a structured array, and the
+        numbers they index (numbers_at made absolute). Raises MemoryError
+        when the library has no memory for a record."""
+        lib = _native.lib()
+        n = len(found)
+        oids = (OID * n)(*found)
+        rows = (_native.TableRow * n)()
+        row_size, oid_size = ctypes.sizeof(_native.TableRow), ctypes.sizeof(OID)
+        used = ctypes.c_int64()
+        pieces: List[np.ndarray] = []
+        calls: List[Tuple[int, int, int]] = []  # (first row, rows, offset of its numbers)
+        start = base = 0
+        while start < n:
+            room = self._room
+            numbers = np.empty(room, np.float64)
+            filled = lib.dravik_table_rows(
+                ctypes.addressof(oids) + start * oid_size, n - start,
+                ctypes.addressof(rows) + start * row_size, numbers.ctypes.data, room,
+                ctypes.byref(used))
+            if filled < 0:
+                raise ValueError("dravik_table_rows refused its arguments")
+            if filled < n - start:
+                need = rows[start + filled].number_count
+                if need < 0:
+                    raise MemoryError("no memory for a table's values")
+                self._room = max(2 * room, need)
+            elif used.value < room // 4:  # the next batch is likely alike: less room
+                self._room = max(_ROOM // 16, 2 * used.value)
+            if filled:
+                # a piece keeps its whole array alive: copy a small one out
+                piece = numbers[: used.value]
+                pieces.append(piece if 2 * used.value > room else piece.copy())
+                calls.append((start, filled, base))
+                base += used.value
+            start += filled
+        table = np.frombuffer(rows, _ROW_DTYPE)
+        if len(pieces) == 1:
+            return table, pieces[0]
+        for first, count, offset in calls[1:]:
+            table["numbers_at"][first : first + count] += offset
+        return table, np.concatenate(pieces) if pieces else _EMPTY
+
+    def _from_rows(self, found: List[OID], table: np.ndarray, numbers: np.ndarray) -> List[Table]:
+        """The Tables of the rows of one batch in which nothing was
+        printed: values are views of numbers, axes shared between tables
+        with equal axes and template."""
+        lib = _native.lib()
+        made, names, library, templates = self._axes, self._names, self._library, self._templates
+        ndarray, f64 = np.ndarray, np.float64
+        starts = table["numbers_at"]
+        value_starts = starts + table["dim_sizes"].sum(axis=1)
+        raw = numbers.tobytes()  # axis keys are slices of it
+        rows = zip(found, table["problem"].tolist(), table["dim_count"].tolist(),
+                   table["dim_sizes"].tolist(), (8 * starts).tolist(), (8 * value_starts).tolist(),
+                   table["entry_count"].tolist(), table["template"].tolist())
+        out = []
+        for oid, problem, count, sizes, at, value_at, entries, word in rows:
+            shape = tuple(sizes[:count])
+            key = (word, shape, raw[at:value_at])
+            axes = made.get(key)
+            if word:
+                template = templates.get(word)
+                if template is None:
+                    template = templates[word] = lib.dravik_table_template(oid)
+                if axes is None:
+                    axes = self._shared_axes(key, template)
+                if problem == 0:
+                    values = ndarray(shape, f64, numbers, value_at)
+                    status = None
+                else:  # a problem that printed nothing: its sentence from a record
+                    values = ndarray((entries,), f64, numbers, value_at)
+                    status = self._status_for(oid)
+                name = names.get(word) or self._template_name(template, oid)
+                out.append(Table(library, oid, name, values, axes, status, template))
+            else:
+                if axes is None:
+                    axes = self._shared_axes(key, _NULL_OID)
+                if problem == 0:
+                    values = ndarray(shape, f64, numbers, value_at)
+                    status = None
+                else:
+                    values = ndarray((entries,), f64, numbers, value_at)
+                    status = self._status_for(oid)
+                name = decode(lib.dravik_group_first_name(oid))
+                out.append(Table(library, oid, name, values, axes, status))
+        return out
+
+    def _shared_axes(self, key: tuple, template: OID) -> Tuple[Axis, ...]:
+        """The axes for a key of (the template's address, the sizes of the
+        axes, their breakpoints as bytes), made once per key as read-only
+        arrays shared with the single-table path."""
+        raw, parts, at = key[2], [template.v2], 0
+        for size in key[1]:
+            parts.append(raw[at : at + 8 * size])
+            at += 8 * size
+        whole = tuple(parts)
+        axes = self._axes.get(whole) or self._make_axes(whole, template)
+        self._axes[key] = axes
+        return axes
+
+    def _status_for(self, oid: OID) -> TableStatus:
+        """The status of one table, from a record of its own."""
+        lib = _native.lib()
+        record = lib.dravik_get_values_data(oid)
+        if not record:
+            raise MemoryError("no memory for a table's values")
+        try:
+            lib.dravik_get_values_status(record, ctypes.byref(self._status))
+            return self._status_of()
+        finally:
+            lib.dravik_destroy_value_data(record)
+
+    def _extract_each(self, found: List[OID], collector: _messages.Collector) -> List[Table]:
+        """The Tables of the table groups found, one record each, with
+        what each prints placed at it."""
         lib = _native.lib()
         get_values, destroy = lib.dravik_get_values_data, lib.dravik_destroy_value_data
-        get_names, next_name, quit_iter = lib.ko4drGroupGetNames, lib.ko4drIterNextName, lib.ko4drIterQuit
-        arrays, made, library, f64, ndarray = self._chars, self._axes, self._library, np.float64, np.ndarray
+        get_status, status = lib.dravik_get_values_status, ctypes.byref(self._status)
+        table_template = lib.dravik_table_template
         record_at = _native.ValueData.from_address
+        chars, made, names, library = self._chars, self._axes, self._names, self._library
+        ndarray, f64, zeros = np.ndarray, np.float64, np.zeros
         messages = collector.messages
         out = []
         for oid in found:
@@ -280,52 +533,54 @@ class _Extractor:
             if not record:
                 raise MemoryError("no memory for a table's values")
             try:
+                problem = None if get_status(record, status) else self._status_of()
                 d = record_at(record)
                 count = d.dim_count
-                shape = d.dim_sizes[:count] if count > 0 else []
-                nbytes = 8 * prod(shape)
-                entries = d.entries
-                if entries and nbytes:
-                    chars = arrays.get(nbytes) or self._char_array(nbytes)
-                    values = ndarray(shape, f64, bytearray(chars.from_address(entries)))
+                sizes = d.dim_sizes[:count] if count > 0 else []
+                if problem is None:
+                    shape, n = sizes, 8
+                    for size in sizes:
+                        n *= size
                 else:
-                    values = np.zeros(shape, f64)
-                it = get_names(oid, None)
-                first = next_name(it, None)
-                quit_iter(it, None)
-                key = [first]
-                index = d.index_values
-                for k in range(count):
-                    a = index[k]
-                    if a:
-                        nbytes = 8 * shape[k]
-                        chars = arrays.get(nbytes) or self._char_array(nbytes)
-                        key.append(chars.from_address(a).raw)
-                    else:
-                        key.append(b"")
+                    shape, n = [problem.kept], 8 * problem.kept
+                entries = d.entries
+                if entries and n:
+                    t = chars.get(n) or self._char_array(n)
+                    values = ndarray(shape, f64, bytearray(t.from_address(entries)))
+                else:
+                    values = zeros(shape, f64)
+                template = table_template(oid)
+                key = [template.v2]
+                if count > 0:
+                    for a, size in zip(d.index_values[:count], sizes):
+                        if a:
+                            t = chars.get(8 * size) or self._char_array(8 * size)
+                            key.append(t.from_address(a).raw)
+                        else:
+                            key.append(b"")
             finally:
                 destroy(record)
             key = tuple(key)
-            axes = made.get(key) or self._make_axes(key)
+            axes = made.get(key) or self._make_axes(key, template)
             if len(messages) > before:
                 self._place(oid, collector, before)
-            template = None if first is None else first.decode("utf-8", "surrogateescape")
-            out.append(Table(library, oid, template, values, axes))
+            if template.v2:
+                name = names.get(template.v2) or self._template_name(template, oid)
+                out.append(Table(library, oid, name, values, axes, problem, template))
+            else:
+                name = decode(lib.dravik_group_first_name(oid))
+                out.append(Table(library, oid, name, values, axes, problem))
         return out
 
     @staticmethod
     def _place(oid: OID, collector: _messages.Collector, since: int) -> None:
-        """Gives the messages from index since on the file and line of oid."""
+        """Gives the reports from index since on the file and line of oid."""
         lib = _native.lib()
         collector.flush()
         file = decode(lib.ko4drObjectGetFileName(oid, None))
         line = lib.ko4drObjectGetLineNo(oid, None)
         for i in range(since, len(collector.messages)):
             collector.messages[i] = collector.messages[i]._replace(file=file, line=line)
-
-
-_EMPTY = np.zeros(0, np.float64)
-_EMPTY.flags.writeable = False
 
 
 def tables(
@@ -337,17 +592,16 @@ def tables(
     a yield."""
     with LOCK:
         library._check_open()
-        work = [(top, _collect(top, cell, pin)) for top in tops]
+        work = [_collect(top, cell, pin) for top in tops if _native.is_live(top)]
         seen = _store.deletions
-    lib = _native.lib()
-    for top, found in work:
-        extractor = _Extractor(library, top)
+    extractor = _Extractor(library)
+    for found in work:
         for start in range(0, len(found), _BATCH):
             with LOCK:
                 library._check_open()
                 batch = found[start : start + _BATCH]
-                if _store.deletions != seen:  # leave out what was deleted since the walk
-                    batch = [g for g in batch if lib.ko4drGroupGetGroupType(g, None) is not None]
+                if _store.deletions != seen:  # leave out what was deleted since the listing
+                    batch = [g for g in batch if _native.is_live(g)]
                 with _messages.collecting() as collector:
                     made = extractor.extract(batch, collector)
                 library._deliver(collector.messages)

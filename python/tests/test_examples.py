@@ -43,3 +43,13 @@ def test_compare_corners(tmp_path):
     first = done.stdout.splitlines()[0]
     assert first.startswith("x1.000 .. x2.000  cell(INVX1)/pin(Y)/timing[related_pin=A]/cell_rise")
     assert done.stdout.splitlines()[1].startswith("x1.000 .. x1.000")
+
+
+def test_check_kit(cli, tmp_path):
+    files = [EXAMPLES / "cells.lib", EXAMPLES / "cells_broken.lib", tmp_path / "nothere.lib"]
+    done = _run("check_kit.py", *files)
+    assert done.returncode == 2, done.stderr  # as dravik check: a file not read
+    lines = done.stdout.splitlines()
+    expected = [cli("check", f).stdout.splitlines()[-1] for f in files]
+    assert [line for line in lines if line in expected] == expected  # in the order given
+    assert sum(": error: " in line for line in lines) == 6  # the broken five, the missing one

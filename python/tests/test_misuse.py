@@ -53,6 +53,7 @@ def test_a_group_of_a_closed_library(kinds, label, use):
     "use",
     [
         lambda lib: lib.tables(),
+        lambda lib: lib.check(),
         lambda lib: lib.top_groups,
         lambda lib: lib.write("never.lib"),
         lambda lib: lib.__enter__(),
@@ -143,7 +144,8 @@ for use in (lambda: arc.attrs["related_pin"], lambda: arc.groups(), lambda: tabl
 other = dravik.read({str(kinds)!r})
 lib.close()
 for use in (lambda: cell.delete(), lambda: cell.attrs.snapshot(), lambda: lib.get("*"),
-            lambda: tables[1].cell, lambda: lib.write("x.lib")):
+            lambda: tables[1].cell, lambda: lib.write("x.lib"), lambda: lib.check(),
+            lambda: tables[0].template_group):
     try:
         use()
         raise SystemExit("a use of a closed library did not raise")

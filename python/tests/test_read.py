@@ -93,6 +93,9 @@ def test_a_bad_file_raises_and_leaves_nothing(write_lib, text, error, place):
         assert caught.value.line == place
         assert str(caught.value).startswith(f"{path}:{place}: ")
         assert caught.value.code_name == "KO4DR_SYNTAX_ERROR"
+        syntax = [m for m in caught.value.messages if m.rule == "syntax-error"]
+        assert [(m.file, m.line, m.counted) for m in syntax] == [(str(path), place, True)]
+        assert syntax[0].hint and f"({syntax[0].hint})" in str(caught.value)
     assert (len(_store.top_groups()) if _store._open else 0) == before
 
 
@@ -129,16 +132,21 @@ def test_a_damaged_compressed_file_raises(tmp_path):
     assert not isinstance(caught.value, dravik.ParseError)
 
 
-def test_the_reader_prints_nothing_but_keeps_its_messages(tmp_path, capfd, open_libraries):
-    # an include that cannot be found: the reader prints two lines itself
+def test_the_reader_prints_nothing_but_keeps_its_reports(tmp_path, capfd, open_libraries):
+    # an include that cannot be found: the notice and the error are records
     path = tmp_path / "inc.lib"
     path.write_text("library (z) {\n  include_file (nothere.lib);\n  cell (A) { area : 2; }\n}\n")
     lib = open_libraries(path)
     assert capfd.readouterr() == ("", "")
-    texts = [m.text for m in lib.messages]
-    assert any("nothere.lib" in t for t in texts), texts
-    assert all(m.file == str(path) for m in lib.messages)
-    assert {m.source for m in lib.messages} == {"stdout", "stderr"}
+    notice, missing = lib.messages
+    assert (notice.rule, notice.severity, notice.file, notice.line) == (
+        "include-file", "note", str(path), 2)
+    # an error the library does not count is shown as a warning
+    assert (missing.rule, missing.severity, missing.library_severity, missing.counted) == (
+        "include-not-found", "warning", "error", False)
+    assert "nothere.lib" in missing.text and missing.source == "report"
+    assert "nothere.lib" in missing.message  # the specified text, as a handler gets it
+    assert str(missing) == f"{path}:2: warning: {missing.text} [include-not-found]"
 
 
 def test_messages_go_to_the_callable_asked_for(capsys, open_libraries):

@@ -10,7 +10,7 @@ import numpy as np
 import pytest
 
 import dravik
-from conftest import EXAMPLES
+from conftest import EXAMPLES, KINDS
 
 
 def _numbers(cli_value):
@@ -28,8 +28,11 @@ def _assert_same(expected: dict, table: dravik.Table) -> None:
             "table", "template")
     assert tuple(e if e is not None else "" for e in place) == tuple(expected[k] for k in keys)
     assert [a.values.tolist() for a in table.axes] == expected["index"]
-    if not expected["valid"]:
-        return  # the command gives the numbers of an invalid table as read, unshaped
+    assert (table.valid, table.problem) == (expected["valid"], expected["problem"])
+    if not expected["valid"]:  # the numbers as read, never shaped
+        assert table.values.ndim == 1
+        assert table.values.tolist() == _numbers(expected["values"])
+        return
     if table.values.size == 0:
         assert expected["values"] in ([], None)
     else:
@@ -70,6 +73,26 @@ def test_axes_carry_the_template_variables(kinds, open_libraries):
         "scalar", [0.25], [None])
 
 
+def test_variables_come_from_the_template_the_table_takes(write_lib, open_libraries):
+    # a delay template and a power template of one name: each table type
+    # takes its own kind of template
+    path = write_lib("library (x) {\n"
+                     "  power_lut_template (t) { variable_1 : input_transition_time; "
+                     "index_1 (\"1, 2\"); }\n"
+                     "  lu_table_template (t) { variable_1 : input_net_transition; "
+                     "index_1 (\"3, 4\"); }\n"
+                     "  cell (A) {\n    pin (Z) {\n"
+                     "      internal_power () { rise_power (t) { values (\"5, 6\"); } }\n"
+                     "      timing () { cell_rise (t) { values (\"7, 8\"); } }\n"
+                     "    }\n  }\n}\n")
+    power, delay = open_libraries(path).tables()
+    assert [(a.variable, a.values.tolist()) for a in power.axes] == [("input_transition_time", [1, 2])]
+    assert [(a.variable, a.values.tolist()) for a in delay.axes] == [("input_net_transition", [3, 4])]
+    assert power.template == delay.template == "t"
+    assert (power.template_group.type, delay.template_group.type) == (
+        "power_lut_template", "lu_table_template")
+
+
 def test_a_table_inside_a_table(kinds, open_libraries):
     outer, inner = open_libraries(kinds).tables(cell="C2")
     assert (outer.type, inner.type) == ("internal_power", "rise_power")
@@ -96,6 +119,34 @@ def test_table_problems_become_placed_messages(open_libraries):
     for m in problems:
         assert m.file == str(EXAMPLES / "cells_broken.lib") and m.line in lines, m
     assert any("delay_5x5" in m.text for m in problems)
+
+
+# One table per problem the library tells apart: (table line, problem kind,
+# axis, row, the numbers as read).
+PROBLEMS = [
+    ('cell_rise (t2) { values ("1, 2, 3", "4, 5"); }', "row_length", 0, 2, [1, 2, 3, 4, 5]),
+    ('cell_fall (t2) { values ("1, 2, 3", "4, 5, 6", "7, 8, 9"); }', "count", 0, 0,
+     [1, 2, 3, 4, 5, 6, 7, 8, 9]),
+    ('rise_transition (t2) { values ("1, 2, x", "4, 5, 6"); }', "not_a_number", 0, 1,
+     [1, 2, 4, 5, 6]),
+    ('fall_transition (t2) { index_1 ("a, b"); values ("1, 2, 3", "4, 5, 6"); }', "bad_axis", 1, 0,
+     []),
+    ('rise_constraint (nothere) { values ("1, 2"); }', "no_template", 0, 0, [1, 2]),
+    ("fall_constraint (t2) { values (1, 2); }", "not_a_string", 0, 1, []),
+]
+
+
+def test_invalid_tables_keep_the_numbers_as_read(write_lib, open_libraries, cli_json):
+    body = "\n".join(f"        {p[0]}" for p in PROBLEMS)
+    path = write_lib(KINDS.split("  /* the cell */")[0] + "  cell (C) {\n    pin (Z) {\n"
+                     "      timing () {\n        related_pin : \"A\";\n" + body + "\n      }\n"
+                     "    }\n  }\n}\n")
+    got = list(open_libraries(path).tables())
+    assert [(t.status.kind, t.status.axis, t.status.row, t.values.tolist()) for t in got] == [
+        p[1:] for p in PROBLEMS]
+    assert all(t.problem == t.status.text and not t.valid for t in got)
+    for e, t in zip(cli_json("tables", path), got):
+        _assert_same(e, t)
 
 
 def test_a_missing_template_leaves_variables_unknown(write_lib, open_libraries):
@@ -134,3 +185,17 @@ def test_a_table_deleted_during_the_walk_is_left_out(generated, open_libraries):
     rest = [t.cell for t in walk]
     assert every.count(name) > 0 and name not in rest
     assert len(rest) == len(every) - 1 - every.count(name)
+
+
+@pytest.mark.parametrize("room", [1, 7, 64])
+def test_batches_split_over_small_rooms_give_the_same_tables(room, monkeypatch, generated):
+    """Tables read through many short batch calls (each table's numbers
+    placed after the numbers of the calls before) equal those of one call."""
+    from dravik import _tables
+
+    whole = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
+             for t in dravik.read(generated).tables()]
+    monkeypatch.setattr(_tables, "_ROOM", room)
+    split = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
+             for t in dravik.read(generated).tables()]
+    assert split == whole and len(whole) > 0

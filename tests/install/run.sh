@@ -37,6 +37,19 @@ cmake --build "$scratch/by_package" >/dev/null
 out=$("$scratch/by_package/consumer" "$example")
 [ "$out" = "$expect" ] || { echo "find_package consumer printed: $out"; exit 1; }
 
+# the Python package, installed as the README says (a virtual environment
+# that sees Debian's numpy; no download), finds the installed library
+# through the loader path; it is installed from a copy, since a build
+# leaves files beside the sources
+/usr/bin/python3 -m venv --system-site-packages "$scratch/venv"
+mkdir "$scratch/python-src"
+cp -r "$source/python/pyproject.toml" "$source/python/README.md" "$source/python/dravik" "$scratch/python-src/"
+"$scratch/venv/bin/pip" install -q --no-build-isolation --no-deps "$scratch/python-src" >/dev/null
+out=$(cd "$scratch" && env -u DRAVIK_LIBRARY LD_LIBRARY_PATH="$(dirname "$(find "$scratch/prefix" -name libdravik64.so.1)")" \
+      "$scratch/venv/bin/python" -c "import sys, dravik, dravik.report; r = dravik.read(sys.argv[1]).check(); print(r.ok, dravik.library_path().startswith(sys.argv[2]))" \
+      "$example" "$scratch/prefix")
+[ "$out" = "True True" ] || { echo "the installed Python package printed: $out"; exit 1; }
+
 if [ "${3:-}" = "--subproject" ]; then
   cmake -S "$source/tests/install/project" -B "$scratch/embedded" -G Ninja \
         -DDRAVIK_SOURCE="$source" >/dev/null
