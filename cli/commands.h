@@ -40,6 +40,7 @@ extern const Command diff_command;
 extern const Command tables_command;
 extern const Command stats_command;
 extern const Command write_command;
+extern const Command kit_command;
 
 /* Prints "dravik COMMAND: problem; fix" as one line on standard error and
  * returns kExitFailed. */

@@ -17,7 +17,7 @@ using namespace cli;
 
 namespace {
 
-const Command *const kCommands[] = {&check_command,  &get_command,   &diff_command,
+const Command *const kCommands[] = {&check_command, &kit_command,    &get_command,  &diff_command,
                                     &tables_command, &stats_command, &write_command};
 
 /* The options every command takes besides its own. */

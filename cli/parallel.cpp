@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ struct Job {
     pid_t pid = -1;
     int fd = -1;        /* read end of the worker's pipe; -1 once closed */
     int result_fd = -1; /* read end of the pipe of its result; -1 once closed */
+    int exit_fd = -1;   /* readable once the worker has exited (a pidfd); -1 when none */
     std::string result; /* what jobs.result gave in the worker */
     std::string output; /* what the worker printed and was not yet passed on */
     bool done = false;  /* the worker was reaped */
@@ -98,6 +100,9 @@ bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
         job.done = true;
         return false;
     }
+    /* room for a long result, so that the worker can hand it over and end
+     * while the parent is busy (best effort: the system may refuse) */
+    fcntl(result_fds[0], F_SETPIPE_SZ, 1 << 20);
     std::fflush(stdout); /* the child must not print the parent's buffer again */
     std::fflush(stderr);
     pid_t pid = fork();
@@ -119,6 +124,8 @@ bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
                 close(other.fd);
             if (other.result_fd >= 0)
                 close(other.result_fd);
+            if (other.exit_fd >= 0)
+                close(other.exit_fd);
         }
         if (dup2(pipe_fds[1], STDOUT_FILENO) < 0)
             _exit(2);
@@ -138,45 +145,40 @@ bool start(const ParallelJobs &jobs, std::vector<Job> &all, size_t i)
                 break;
             at += (size_t)put;
         }
+        close(result_fds[1]); /* the parent learns the end now, not after the exit */
         _exit(status & 0xFF);
     }
     close(pipe_fds[1]);
     close(result_fds[1]);
     fcntl(pipe_fds[0], F_SETFD, FD_CLOEXEC);
     fcntl(result_fds[0], F_SETFD, FD_CLOEXEC);
+    /* read as far as they go whenever they are ready, never waiting in a read */
+    fcntl(pipe_fds[0], F_SETFL, fcntl(pipe_fds[0], F_GETFL) | O_NONBLOCK);
+    fcntl(result_fds[0], F_SETFL, fcntl(result_fds[0], F_GETFL) | O_NONBLOCK);
     job.pid = pid;
     job.fd = pipe_fds[0];
     job.result_fd = result_fds[0];
+#ifdef SYS_pidfd_open
+    /* without it (an older system) the parent waits for the exit instead of polling for it */
+    job.exit_fd = (int)syscall(SYS_pidfd_open, pid, 0);
+    if (job.exit_fd >= 0)
+        fcntl(job.exit_fd, F_SETFD, FD_CLOEXEC);
+#endif
     return true;
 }
 
-/* Reads the rest of the job's result pipe (the worker has ended or is
- * ending, so the read ends) and closes it. */
-void take_result(Job &job)
-{
-    char buffer[4096];
-    for (;;) {
-        ssize_t got = read(job.result_fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        job.result.append(buffer, (size_t)got);
-    }
-    close(job.result_fd);
-    job.result_fd = -1;
-}
-
-/* Waits for the worker of job (whose output has ended) and records its
- * status and result. */
+/* Waits for the worker of job (whose pipes have ended) and records its
+ * status; a worker that did not exit by itself hands back nothing. */
 void reap(const ParallelJobs &jobs, Job &job, size_t i)
 {
-    take_result(job);
     int raw = 0;
     pid_t r;
     do
         r = waitpid(job.pid, &raw, 0);
     while (r < 0 && errno == EINTR);
+    if (job.exit_fd >= 0)
+        close(job.exit_fd);
+    job.exit_fd = -1;
     job.done = true;
     if (r == job.pid && WIFEXITED(raw)) {
         job.status = WEXITSTATUS(raw);
@@ -192,6 +194,25 @@ void reap(const ParallelJobs &jobs, Job &job, size_t i)
     job.output += jobs.lost(i, why);
 }
 
+/* Reads what is there on fd (non-blocking) into text; false at its end
+ * (fd then closed and set to -1). */
+bool take(int &fd, std::string &text, char *buffer, size_t size)
+{
+    for (;;) {
+        ssize_t got = read(fd, buffer, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && errno == EAGAIN)
+            return true; /* all there was: the rest comes later */
+        if (got <= 0)
+            break;
+        text.append(buffer, (size_t)got);
+    }
+    close(fd);
+    fd = -1;
+    return false;
+}
+
 } // namespace
 
 std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
@@ -199,18 +220,29 @@ std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
     std::vector<Job> all(jobs.count);
     size_t next_start = 0; /* the first job not started */
     size_t next_print = 0; /* the first job whose output is not all passed on */
-    size_t running = 0, finished = 0;
+    size_t running = 0, finished = 0; /* running: workers whose pipes are open */
     const size_t workers = jobs.workers < 1 ? 1 : (size_t)jobs.workers;
     std::vector<pollfd> fds;
     std::vector<size_t> fd_jobs;
-    char buffer[65536];
+    std::vector<char> buffer(1 << 16);
 
+    /* job i is over: its outcome goes to on_done, which takes its result */
+    auto finish = [&](size_t i) {
+        finished++;
+        if (jobs.on_done) {
+            JobOutcome outcome{all[i].status, std::move(all[i].result)};
+            all[i].result.clear();
+            jobs.on_done(i, outcome);
+        }
+        if (jobs.on_progress)
+            jobs.on_progress(finished);
+    };
     while (next_print < jobs.count) {
         while (running < workers && next_start < jobs.count) {
             if (start(jobs, all, next_start))
                 running++;
             else
-                finished++;
+                finish(next_start);
             next_start++;
         }
         /* Pass on the head job's output as it comes; finished jobs behind it in turn. */
@@ -223,37 +255,59 @@ std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs)
         }
         if (next_print >= jobs.count)
             break;
+        /* each worker's output, its result, and once both have ended its exit */
         fds.clear();
         fd_jobs.clear();
-        for (size_t i = next_print; i < next_start; i++)
-            if (all[i].fd >= 0) {
-                fds.push_back({all[i].fd, POLLIN, 0});
+        for (size_t i = next_print; i < next_start; i++) {
+            const Job &job = all[i];
+            if (job.done)
+                continue;
+            for (int fd : {job.fd, job.result_fd})
+                if (fd >= 0) {
+                    fds.push_back({fd, POLLIN, 0});
+                    fd_jobs.push_back(i);
+                }
+            if (job.fd < 0 && job.result_fd < 0 && job.exit_fd >= 0) {
+                fds.push_back({job.exit_fd, POLLIN, 0});
                 fd_jobs.push_back(i);
             }
+        }
         if (fds.empty())
             continue; /* jobs that could not start: start more or print */
-        int n = poll(fds.data(), (nfds_t)fds.size(), -1);
+        /* the parent's own work only when no worker has anything for it */
+        int n = jobs.on_wait ? poll(fds.data(), (nfds_t)fds.size(), 0) : 0;
+        if (n == 0) {
+            if (jobs.on_wait)
+                jobs.on_wait();
+            n = poll(fds.data(), (nfds_t)fds.size(), -1);
+        }
         if (n < 0 && errno == EINTR)
             continue;
         for (size_t k = 0; k < fds.size(); k++) {
-            /* after a failed poll each pipe is read anyway: the read waits for data or the end */
+            /* after a failed poll each one is looked at anyway: a read finds nothing or the end */
             if (n >= 0 && !(fds[k].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)))
                 continue;
-            Job &job = all[fd_jobs[k]];
-            ssize_t got = read(job.fd, buffer, sizeof buffer);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN))
-                continue;
-            if (got > 0) {
-                job.output.append(buffer, (size_t)got);
+            const size_t i = fd_jobs[k];
+            Job &job = all[i];
+            if (fds[k].fd == job.exit_fd) {
+                reap(jobs, job, i);
+                finish(i);
                 continue;
             }
-            close(job.fd); /* end of its output: the worker is ending */
-            job.fd = -1;
-            reap(jobs, job, fd_jobs[k]);
-            running--;
-            finished++;
-            if (jobs.on_progress)
-                jobs.on_progress(finished);
+            bool output = fds[k].fd == job.fd;
+            if (take(output ? job.fd : job.result_fd, output ? job.output : job.result,
+                     buffer.data(), buffer.size()) ||
+                job.fd >= 0 || job.result_fd >= 0)
+                continue;
+            running--; /* both ended: the worker is ending, its place is free */
+            if (jobs.on_result) {
+                jobs.on_result(i, job.result);
+                job.result.clear();
+            }
+            if (job.exit_fd < 0) {
+                reap(jobs, job, i);
+                finish(i);
+            }
         }
     }
     std::vector<JobOutcome> outcomes;

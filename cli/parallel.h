@@ -13,6 +13,12 @@
 
 namespace cli {
 
+/* What a job gave: its exit status and the text of jobs.result. */
+struct JobOutcome {
+    int status = 2;
+    std::string result;
+};
+
 struct ParallelJobs {
     size_t count = 0; /* jobs 0 .. count-1 */
     int workers = 1;  /* processes at a time, at least 1 */
@@ -28,17 +34,27 @@ struct ParallelJobs {
     /* Called in the worker after run: a short text handed back to the
      * parent beside the output (what the parent must learn of the job). */
     std::function<std::string(size_t)> result;
+    /* When set, called in the parent with each job's outcome as soon as
+     * the job has ended (in the order the jobs end; also for a job that
+     * could not start), taking its result: run_parallel then keeps only
+     * the status, so that the results need not all be held at once. */
+    std::function<void(size_t, JobOutcome &)> on_done;
+    /* When set, called in the parent as soon as a worker's output and
+     * result have ended, before its exit is waited for (the exit of a
+     * large process takes a while), taking the result; on_done follows
+     * once the worker has exited, without it. A worker that was killed has
+     * handed over what it wrote before, which may be cut short. */
+    std::function<void(size_t, std::string &)> on_result;
+    /* When set, called in the parent before each wait for the workers,
+     * once new ones have been started: a piece of the parent's own work
+     * (such as taking in an outcome on_done kept) that runs while the
+     * workers do theirs. It should be short: the workers' output waits. */
+    std::function<void()> on_wait;
 };
 
-/* What a job gave: its exit status and the text of jobs.result. */
-struct JobOutcome {
-    int status = 2;
-    std::string result;
-};
-
-/* Runs the jobs and returns the outcome of each; a job whose worker did
- * not end with an exit status gets 2, an empty result and the lost() text
- * as output. Standard output of this process is flushed before each
+/* Runs the jobs and returns the outcome of each (its result left empty
+ * when on_done took it); a job whose worker did not end with an exit
+ * status gets 2, an empty result and the lost() text as output. Standard output of this process is flushed before each
  * fork. */
 std::vector<JobOutcome> run_parallel(const ParallelJobs &jobs);
 

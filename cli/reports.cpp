@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <unordered_map>
 
+#include "kit_rules.h"
 #include "progress.h"
 #include "tree.h"
 
@@ -67,13 +71,14 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-/* Whether a rule of that name exists. */
+/* Whether a rule of that name exists: one of the library's, or one of
+ * dravik kit's (a waiver file serves both commands). */
 bool known_rule(std::string_view name)
 {
     for (int32_t i = 0; i < dravik_rule_count(); i++)
         if (name == dravik_rule_at(i)->name)
             return true;
-    return false;
+    return kit::find_rule(name) != nullptr;
 }
 
 } // namespace
@@ -103,7 +108,7 @@ bool parse_waivers(std::string_view text, const std::string &name, std::vector<W
         w.origin = name + ":" + std::to_string(line);
         if (!known_rule(w.rule)) {
             error = w.origin + ": no rule is named '" + w.rule +
-                    "' (dravik check --list-rules lists them)";
+                    "' (dravik check --list-rules and dravik kit --list-rules list them)";
             return false;
         }
         if (w.glob.find_first_of(" \t") != std::string::npos) {
@@ -111,6 +116,35 @@ bool parse_waivers(std::string_view text, const std::string &name, std::vector<W
             return false;
         }
         waivers.push_back(std::move(w));
+    }
+    return true;
+}
+
+bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::string &error,
+                       std::string &fix)
+{
+    for (const std::string &w : args.all("waive")) {
+        size_t colon = w.find(':');
+        std::string text = w.substr(0, colon) + " " +
+                           (colon == std::string::npos ? std::string("*") : w.substr(colon + 1));
+        if (!parse_waivers(text, "--waive " + w, waivers, error)) {
+            fix.clear();
+            return false;
+        }
+    }
+    for (const std::string &file : args.all("waivers")) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            error = "cannot read the waivers " + file + ": " + std::strerror(errno);
+            fix.clear();
+            return false;
+        }
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!parse_waivers(text.str(), file, waivers, error)) {
+            fix = "the form is RULE PATH-GLOB  # reason";
+            return false;
+        }
     }
     return true;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "args.h"
 #include "ko4dr_dravik.h"
 #include "output.h"
 
@@ -69,9 +70,16 @@ bool waives(const Waiver &w, const Report &r);
 
 /* Parses the waiver file text (one "RULE PATH-GLOB  # reason" per line,
  * '#' lines and blank lines ignored; the glob may be left out for every
- * path) into waivers; false with "NAME:LINE: problem" in error. */
+ * path; RULE a rule of the library's or of dravik kit's) into waivers;
+ * false with "NAME:LINE: problem" in error. */
 bool parse_waivers(std::string_view text, const std::string &name, std::vector<Waiver> &waivers,
                    std::string &error);
+
+/* Adds the waivers of the options --waive RULE[:GLOB] and --waivers FILE
+ * in args to waivers; false with a one-line problem in error (and what to
+ * do about it in fix, "" when nothing more is to be said). */
+bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::string &error,
+                       std::string &fix);
 
 /* How reports are printed. */
 struct PrintOptions {
