@@ -2,13 +2,10 @@
  * line order (one line or JSON line each, waived ones left out, at most a
  * number per rule in text) and a summary per file; several files are
  * checked in worker processes, their output kept in the order given. */
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -326,19 +323,11 @@ void print_total(const Options &o, const std::vector<FileOutcome> &outcomes, int
     put(stdout, out);
 }
 
-/* A note for each waiver that matched no report. */
+/* A note for each waiver of the library's rules that matched no report
+ * (one of dravik kit's rules in a shared file is that command's). */
 void print_unused_waivers(const Options &o)
 {
-    std::vector<Report> notes;
-    for (const Waiver &w : o.waivers) {
-        if (w.used > 0)
-            continue;
-        Report r;
-        r.rule = "waiver-unused";
-        r.file = w.origin;
-        r.text = "the waiver " + w.rule + " " + w.glob + " matched no report";
-        notes.push_back(std::move(r));
-    }
+    std::vector<Report> notes = unused_waiver_notes(o.waivers, false);
     PrintOptions p = o.print;
     p.show_notes = true; /* a stale waiver is told even with -q */
     ReportPrinter(stdout, p).print(notes);
@@ -376,43 +365,12 @@ int list_rules(const Options &o)
 /* The waivers of the options; false after a usage error line. */
 bool waiver_options(const Invocation &inv, Options &o)
 {
-    for (const std::string &w : inv.args.all("waive")) {
-        size_t colon = w.find(':');
-        std::string text = w.substr(0, colon) + " " +
-                           (colon == std::string::npos ? std::string("*") : w.substr(colon + 1));
-        std::string error;
-        if (!parse_waivers(text, "--waive " + w, o.waivers, error)) {
-            usage_error(inv.command, error, "");
-            return false;
-        }
-    }
-    for (const std::string &file : inv.args.all("waivers")) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            usage_error(inv.command, "cannot read the waivers " + file + ": " +
-                                         std::strerror(errno), "");
-            return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!parse_waivers(text.str(), file, o.waivers, error)) {
-            usage_error(inv.command, error, "the form is RULE PATH-GLOB  # reason");
-            return false;
-        }
+    std::string error, fix;
+    if (!waivers_from_args(inv.args, o.waivers, error, fix)) {
+        usage_error(inv.command, error, fix);
+        return false;
     }
     return true;
-}
-
-/* The size a worker's memory is judged by: the file's, eight times a
- * compressed one's. */
-uint64_t memory_size(const std::string &path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    bool compressed = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-    return (uint64_t)st.st_size * (compressed ? 8 : 1);
 }
 
 /* dravik check: checks the files (in turn, or in workers for several files
@@ -435,10 +393,7 @@ int run(const Invocation &inv)
     const std::vector<std::string> &files = inv.args.operands;
     if (files.empty())
         return usage_error(inv.command, "no FILE given", "usage: dravik check [OPTIONS] FILE...");
-    uint64_t largest = 0;
-    for (const std::string &f : files)
-        largest = std::max(largest, memory_size(f));
-    o.jobs = default_workers(largest);
+    o.jobs = default_workers_for(files);
     if (const std::string *j = inv.args.last("jobs"); j && !parse_count(*j, 1, 4096, o.jobs))
         return usage_error(inv.command, "-j needs a whole number from 1 up, not '" + *j + "'",
                            "for instance -j 4");

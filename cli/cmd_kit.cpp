@@ -5,7 +5,6 @@
  * same areas, footprints, units and delay model, every delay and
  * transition table rising with the load, and, with --order, the corners
  * ordered entry by entry. */
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -142,17 +141,6 @@ bool order_option(const Invocation &inv, Options &o)
     return true;
 }
 
-/* The size a worker's memory is judged by: the file's, eight times a
- * compressed one's (as dravik check judges it). */
-uint64_t memory_size(const std::string &path)
-{
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return 0;
-    bool compressed = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
-    return (uint64_t)st.st_size * (compressed ? 8 : 1);
-}
-
 /* The options of inv; false after a usage error line. */
 bool parse_options(const Invocation &inv, Options &o)
 {
@@ -183,10 +171,7 @@ bool parse_options(const Invocation &inv, Options &o)
         usage_error(inv.command, error, fix);
         return false;
     }
-    uint64_t largest = 0;
-    for (const std::string &f : inv.args.operands)
-        largest = std::max(largest, memory_size(f));
-    o.jobs = default_workers(largest);
+    o.jobs = default_workers_for(inv.args.operands);
     if (const std::string *j = inv.args.last("jobs"); j && !parse_count(*j, 1, 4096, o.jobs)) {
         usage_error(inv.command, "-j needs a whole number from 1 up, not '" + *j + "'",
                     "for instance -j 4");
@@ -368,23 +353,6 @@ void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers)
             }
 }
 
-/* A note for each waiver of the command's rules that matched no report
- * (a waiver of a check rule in a shared file is dravik check's). */
-std::vector<Report> unused_waivers(const std::vector<Waiver> &waivers)
-{
-    std::vector<Report> notes;
-    for (const Waiver &w : waivers) {
-        if (w.used > 0 || !kit::find_rule(w.rule))
-            continue;
-        Report r;
-        r.rule = "waiver-unused";
-        r.file = w.origin;
-        r.text = "the waiver " + w.rule + " " + w.glob + " matched no report";
-        notes.push_back(std::move(r));
-    }
-    return notes;
-}
-
 /* The last lines: the verdict with the counts and a count per rule (text),
  * or the summary record (JSON). */
 std::string summary(const Options &o, const std::vector<kit::Corner> &corners,
@@ -465,7 +433,7 @@ int run(const Invocation &inv)
         return kExitFailed;
     std::vector<Report> reports = cmp.finish();
     apply_waivers(reports, o.waivers);
-    std::vector<Report> notes = unused_waivers(o.waivers);
+    std::vector<Report> notes = unused_waiver_notes(o.waivers, true);
     int status = kExitOk;
     for (const Report &r : reports)
         if (r.counted && !r.waived)

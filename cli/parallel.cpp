@@ -3,10 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <csignal>
@@ -57,6 +59,19 @@ int default_workers(uint64_t largest_bytes)
             workers = (int)fit;
     }
     return workers < 1 ? 1 : workers;
+}
+
+int default_workers_for(const std::vector<std::string> &paths)
+{
+    uint64_t largest = 0;
+    for (const std::string &path : paths) {
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        bool compressed = path.size() > 3 && path.compare(path.size() - 3, 3, ".gz") == 0;
+        largest = std::max(largest, (uint64_t)st.st_size * (compressed ? 8 : 1));
+    }
+    return default_workers(largest);
 }
 
 namespace {

@@ -67,6 +67,10 @@ int processor_count();
  * worker; at least 1. */
 int default_workers(uint64_t largest_bytes);
 
+/* default_workers for the files at paths, each judged by its size (eight
+ * times a compressed one's, which ends in ".gz"). */
+int default_workers_for(const std::vector<std::string> &paths);
+
 } // namespace cli
 
 #endif

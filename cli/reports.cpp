@@ -149,6 +149,21 @@ bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::stri
     return true;
 }
 
+std::vector<Report> unused_waiver_notes(const std::vector<Waiver> &waivers, bool kit_rules)
+{
+    std::vector<Report> notes;
+    for (const Waiver &w : waivers) {
+        if (w.used > 0 || (kit::find_rule(w.rule) != nullptr) != kit_rules)
+            continue;
+        Report r;
+        r.rule = "waiver-unused";
+        r.file = w.origin;
+        r.text = "the waiver " + w.rule + " " + w.glob + " matched no report";
+        notes.push_back(std::move(r));
+    }
+    return notes;
+}
+
 /* ---- Printing --------------------------------------------------------- */
 
 void ReportPrinter::print(const std::vector<Report> &reports)

@@ -81,6 +81,12 @@ bool parse_waivers(std::string_view text, const std::string &name, std::vector<W
 bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::string &error,
                        std::string &fix);
 
+/* A "waiver-unused" note for each waiver that matched no report, among
+ * those whose rule is the command's (kit_rules: dravik kit's rules, else
+ * the library's), so that a waiver file shared by both commands is
+ * judged by each for its own rules only. */
+std::vector<Report> unused_waiver_notes(const std::vector<Waiver> &waivers, bool kit_rules);
+
 /* How reports are printed. */
 struct PrintOptions {
     Format format = Format::Text;

@@ -20,6 +20,9 @@ with numpy arrays for the tables::
     for result in dravik.check_many(corner_files):   # in worker processes
         print(result)
 
+    corners = dravik.kit(corner_files, order=corner_files)  # as dravik kit
+    print(corners.status, len(corners.reports))
+
 Finding the C library: the file named by the environment variable
 DRAVIK_LIBRARY when it is set (and only that); else libdravik64.so beside
 this package, then in the build tree of the source checkout, then through
@@ -52,6 +55,7 @@ from ._errors import (
     ParseError,
 )
 from ._group import AttrMap, Group
+from ._kit import KitResult, kit
 from ._library import Library, read
 from ._messages import Message, Place, Report
 from ._native import library_path
@@ -70,6 +74,7 @@ __all__ = [
     "Error",
     "FileError",
     "Group",
+    "KitResult",
     "Library",
     "LibraryNotFoundError",
     "Match",
@@ -85,6 +90,7 @@ __all__ = [
     "check",
     "check_many",
     "default_workers",
+    "kit",
     "library_path",
     "parse_waivers",
     "read",

@@ -24,7 +24,7 @@ from . import _messages, _native
 from ._errors import Error
 from ._messages import Report, decode
 from ._native import LOCK, OID
-from ._waivers import Waiver, WaiveOption, _items, waivers_of
+from ._waivers import Waiver, WaiveOption, _items, is_kit_rule, waivers_of
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -41,7 +41,8 @@ class CheckResult:
     not waived by the severity they are shown with, ``waived`` the others.
     ``technology``, ``delay_model`` and ``syntax_tables`` are what the check
     took (None when it took none, and for a file not checked).
-    ``unused_waivers`` are the waivers that took no report here, ``reason``
+    ``unused_waivers`` are the waivers of the library's rules that took no
+    report here (those of dravik kit's rules are that command's), ``reason``
     why an unreadable file was not read or not checked (the system's
     reason, or what the reader said; None otherwise).  A result holds no
     handle of the library: it can be pickled and outlives it.
@@ -183,7 +184,8 @@ def result_of(file: str, status: str, reports: List[Report], opts: Options,
         technology=facts[0],
         delay_model=facts[1],
         syntax_tables=facts[2],
-        unused_waivers=tuple(w for w, n in zip(opts.waivers, used) if n == 0),
+        unused_waivers=tuple(w for w, n in zip(opts.waivers, used)
+                             if n == 0 and not is_kit_rule(w.rule)),
         reason=reason,
     )
 

@@ -82,11 +82,18 @@ def rule_names() -> frozenset:
     return frozenset(r.name for r in rules())
 
 
+def is_kit_rule(rule: str) -> bool:
+    """Whether rule is one of dravik kit's (they all begin "kit-"): a
+    waiver file may serve both commands, and dravik kit, which names its
+    rules exactly, judges those waivers."""
+    return rule.startswith("kit-")
+
+
 def parse_waivers(text: str, name: str) -> List[Waiver]:
     """The waivers of a waiver file's text, named name in the origins
     ("NAME:LINE"). Raises ValueError, saying "NAME:LINE: problem", for a
-    rule the library does not know or a line with more than a rule and a
-    glob."""
+    rule neither the library nor dravik kit reports by, or a line with more
+    than a rule and a glob."""
     known = rule_names()
     waivers = []
     for number, line in enumerate(text.split("\n"), start=1):
@@ -101,7 +108,7 @@ def parse_waivers(text: str, name: str) -> List[Waiver]:
         rule = line if cut < 0 else line[:cut]
         glob = "*" if cut < 0 else line[cut:].strip(_BLANKS)
         origin = f"{name}:{number}"
-        if rule not in known:
+        if rule not in known and not is_kit_rule(rule):
             raise ValueError(
                 f"{origin}: no rule is named '{rule}' (dravik check --list-rules lists them)"
             )

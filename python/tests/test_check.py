@@ -152,6 +152,18 @@ def test_malformed_waivers(text, problem, tmp_path):
         dravik.check(EXAMPLES / "cells.lib", waivers=str(tmp_path / "w"))
 
 
+def test_a_waiver_file_shared_with_dravik_kit(tmp_path, cli):
+    """A waiver of one of dravik kit's rules is read, and judged by that
+    command: the check neither refuses it nor calls it unused."""
+    shared = tmp_path / "shared.waivers"
+    shared.write_text("kit-cell-missing cell(NOR2*)\nbus-type-missing *\n")
+    result = dravik.check(EXAMPLES / "cells.lib", waivers=shared)
+    assert [w.rule for w in result.unused_waivers] == ["bus-type-missing"]
+    printed = cli("check", "--waivers", shared, EXAMPLES / "cells.lib").stdout
+    assert "bus-type-missing * matched no report" in printed
+    assert "kit-cell-missing" not in printed
+
+
 def test_a_waive_option_is_named_as_given():
     """An option's waiver and its problem name the option, with no line."""
     result = dravik.check(EXAMPLES / "cells.lib", waive="attr-enum-value:cell(NOTHERE)")

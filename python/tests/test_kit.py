@@ -11,8 +11,7 @@ import sys
 import pytest
 
 from conftest import EXAMPLES, ROOT
-from dravik import Error
-from dravik._kit import kit
+from dravik import Error, kit
 
 
 @pytest.fixture(scope="module")

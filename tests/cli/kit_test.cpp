@@ -323,6 +323,12 @@ TEST(CliKit, WaiversAreSharedWithCheck)
 
     Result check = dravik({"check", "-q", "--waivers", waivers, kit.files[0]});
     EXPECT_NE(check.status, 2) << check.err;
+    /* each command judges the waivers of its own rules only */
+    EXPECT_EQ(check.out.find("kit-table-spike * matched no report"), std::string::npos)
+        << check.out;
+    EXPECT_NE(check.out.find("attr-not-allowed cell(*)/pin(*) matched no report"),
+              std::string::npos)
+        << check.out;
     Result bad = dravik({"kit", "--waive", "kit-no-such-rule", kit.files[0]});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("no rule is named 'kit-no-such-rule'"), std::string::npos) << bad.err;
