@@ -92,24 +92,6 @@ struct FileOutcome {
     std::string tables, technology, delay_model;
 };
 
-/* The counts of reports as they are shown, the waived apart. */
-Counts count(const std::vector<Report> &reports)
-{
-    Counts c;
-    for (const Report &r : reports) {
-        if (r.waived) {
-            c.waived++;
-            continue;
-        }
-        switch (r.shown()) {
-        case Severity::Note: c.notes++; break;
-        case Severity::Warning: c.warnings++; break;
-        case Severity::Error: c.errors++; break;
-        }
-    }
-    return c;
-}
-
 /* The summary of one file, in the chosen format, newline included. */
 std::string summary(const std::string &path, const Options &o, const FileOutcome &f,
                     ReadResult::Status read, const std::string &reason)
@@ -157,18 +139,6 @@ std::string summary(const std::string &path, const Options &o, const FileOutcome
     return out;
 }
 
-/* Marks the reports that a waiver takes, counting each waiver's use. */
-void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers)
-{
-    for (Report &r : reports)
-        for (Waiver &w : waivers)
-            if (waives(w, r)) {
-                r.waived = true;
-                w.used++;
-                break;
-            }
-}
-
 /* Reads and checks path in the open store; its reports and summary go to
  * standard output. Returns what the file came to. */
 FileOutcome check_one(const std::string &path, Options &o, Collector &reports)
@@ -192,7 +162,7 @@ FileOutcome check_one(const std::string &path, Options &o, Collector &reports)
     bool problem = false; /* a counted report that is not waived */
     for (const Report &r : all)
         problem = problem || (r.counted && !r.waived);
-    f.counts = count(all);
+    f.counts = count_shown(all);
     switch (read.status) {
     case ReadResult::Ok:
         f.status = problem ? kExitFound : kExitOk;

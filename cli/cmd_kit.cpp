@@ -341,38 +341,16 @@ std::string corner_lines(const Options &o, const std::vector<kit::Corner> &corne
     return out;
 }
 
-/* Marks the reports that a waiver takes, counting each waiver's use. */
-void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers)
-{
-    for (Report &r : reports)
-        for (Waiver &w : waivers)
-            if (waives(w, r)) {
-                r.waived = true;
-                w.used++;
-                break;
-            }
-}
-
 /* The last lines: the verdict with the counts and a count per rule (text),
  * or the summary record (JSON). */
 std::string summary(const Options &o, const std::vector<kit::Corner> &corners,
                     const std::vector<Report> &reports, int status)
 {
-    Counts c;
+    Counts c = count_shown(reports);
     std::map<std::string, long> per_rule;
-    for (const Report &r : reports) {
-        if (r.waived) {
-            c.waived++;
-            continue;
-        }
-        switch (r.shown()) {
-        case Severity::Note: c.notes++; break;
-        case Severity::Warning: c.warnings++; break;
-        case Severity::Error: c.errors++; break;
-        }
-        if (!r.rule.empty())
+    for (const Report &r : reports)
+        if (!r.waived && !r.rule.empty())
             per_rule[r.rule]++;
-    }
     long read = 0;
     for (const kit::Corner &k : corners)
         read += k.read;

@@ -149,6 +149,34 @@ bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::stri
     return true;
 }
 
+void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers)
+{
+    for (Report &r : reports)
+        for (Waiver &w : waivers)
+            if (waives(w, r)) {
+                r.waived = true;
+                w.used++;
+                break;
+            }
+}
+
+Counts count_shown(const std::vector<Report> &reports)
+{
+    Counts c;
+    for (const Report &r : reports) {
+        if (r.waived) {
+            c.waived++;
+            continue;
+        }
+        switch (r.shown()) {
+        case Severity::Note: c.notes++; break;
+        case Severity::Warning: c.warnings++; break;
+        case Severity::Error: c.errors++; break;
+        }
+    }
+    return c;
+}
+
 std::vector<Report> unused_waiver_notes(const std::vector<Waiver> &waivers, bool kit_rules)
 {
     std::vector<Report> notes;

@@ -81,6 +81,13 @@ bool parse_waivers(std::string_view text, const std::string &name, std::vector<W
 bool waivers_from_args(const Args &args, std::vector<Waiver> &waivers, std::string &error,
                        std::string &fix);
 
+/* Marks the reports that a waiver takes (the first that takes each),
+ * counting each waiver's use. */
+void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers);
+
+/* The counts of reports as they are shown, the waived apart. */
+Counts count_shown(const std::vector<Report> &reports);
+
 /* A "waiver-unused" note for each waiver that matched no report, among
  * those whose rule is the command's (kit_rules: dravik kit's rules, else
  * the library's), so that a waiver file shared by both commands is
