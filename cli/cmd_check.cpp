@@ -348,16 +348,8 @@ bool waiver_options(const Invocation &inv, Options &o)
 int run(const Invocation &inv)
 {
     Options o;
-    if (!format_option(inv, {Format::Text, Format::Json}, o.print.format))
+    if (!report_options(inv, o.print))
         return kExitFailed;
-    o.print.show_notes = !inv.args.has("quiet");
-    o.print.show_waived = inv.args.has("show-waived");
-    o.print.max_per_rule = 10;
-    if (const std::string *m = inv.args.last("max-per-rule");
-        m && !parse_count(*m, 0, 1L << 40, o.print.max_per_rule))
-        return usage_error(inv.command, "--max-per-rule needs a whole number from 0 up, not '" +
-                                            *m + "'",
-                           "for instance --max-per-rule 0 for all");
     if (inv.args.has("list-rules"))
         return list_rules(o);
     const std::vector<std::string> &files = inv.args.operands;

@@ -144,17 +144,8 @@ bool order_option(const Invocation &inv, Options &o)
 /* The options of inv; false after a usage error line. */
 bool parse_options(const Invocation &inv, Options &o)
 {
-    if (!format_option(inv, {Format::Text, Format::Json}, o.print.format))
+    if (!report_options(inv, o.print))
         return false;
-    o.print.show_notes = !inv.args.has("quiet");
-    o.print.show_waived = inv.args.has("show-waived");
-    o.print.max_per_rule = 10;
-    if (const std::string *m = inv.args.last("max-per-rule");
-        m && !parse_count(*m, 0, 1L << 40, o.print.max_per_rule)) {
-        usage_error(inv.command, "--max-per-rule needs a whole number from 0 up, not '" + *m + "'",
-                    "for instance --max-per-rule 0 for all");
-        return false;
-    }
     if (const std::string *t = inv.args.last("tolerance"); t && !parse_non_negative(*t, o.tolerance)) {
         usage_error(inv.command, "--tolerance needs a number from 0 up, not '" + *t + "'",
                     "for instance --tolerance 0.02");

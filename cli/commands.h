@@ -10,6 +10,7 @@
 #include "args.h"
 #include "library.h"
 #include "output.h"
+#include "reports.h"
 
 namespace cli {
 
@@ -49,6 +50,11 @@ int usage_error(const std::string &command, const std::string &problem, const st
 /* The --format of inv, checked against the formats the command allows;
  * false after a usage error line. */
 bool format_option(const Invocation &inv, const std::vector<Format> &allowed, Format &format);
+
+/* The printing options of a command that reports (check, kit): --format
+ * text or json, -q (no notes), --show-waived and --max-per-rule (10 when
+ * not given); false after a usage error line. */
+bool report_options(const Invocation &inv, PrintOptions &print);
 
 /* Everything a query command (get, tables, stats, diff, write) needs
  * around its reads: the store, and the reader's warnings and errors

@@ -1,5 +1,6 @@
-/* What the commands share: usage errors, the --format option, and the
- * session of a query command. */
+/* What the commands share: usage errors, the --format option, the
+ * printing options of the reporting commands, and the session of a query
+ * command. */
 #include "commands.h"
 
 #include <cstdio>
@@ -33,6 +34,22 @@ bool format_option(const Invocation &inv, const std::vector<Format> &allowed, Fo
                                                                              : "csv");
     usage_error(inv.command, "unknown format '" + *word + "'", "use one of " + list);
     return false;
+}
+
+bool report_options(const Invocation &inv, PrintOptions &print)
+{
+    if (!format_option(inv, {Format::Text, Format::Json}, print.format))
+        return false;
+    print.show_notes = !inv.args.has("quiet");
+    print.show_waived = inv.args.has("show-waived");
+    print.max_per_rule = 10;
+    if (const std::string *m = inv.args.last("max-per-rule");
+        m && !parse_count(*m, 0, 1L << 40, print.max_per_rule)) {
+        usage_error(inv.command, "--max-per-rule needs a whole number from 0 up, not '" + *m + "'",
+                    "for instance --max-per-rule 0 for all");
+        return false;
+    }
+    return true;
 }
 
 QuerySession::QuerySession(const Invocation &inv)
