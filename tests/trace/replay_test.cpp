@@ -157,6 +157,22 @@ void read_simple(ko4drAttrIdT a)
     ko4drSimpleAttrGetIsVar(a, &err);
 }
 
+/* Reads every value of a complex attribute, then ends the walk. */
+void read_values(ko4drValuesIdT values)
+{
+    ko4drErrorT err;
+    ko4drValueTypeT type;
+    ko4drInt32T i;
+    ko4drFloat64T d;
+    ko4drStringT s;
+    ko4drBooleanT b;
+    ko4drExprT *e;
+    do
+        ko4drIterNextComplexValue(values, &type, &i, &d, &s, &b, &e, &err);
+    while (type != KO4DR_UNDEFINED_VALUETYPE);
+    ko4drIterQuit(values, &err);
+}
+
 /* Walks the attributes of g, reading every value. */
 void walk_attrs(ko4drGroupIdT g)
 {
@@ -168,17 +184,7 @@ void walk_attrs(ko4drGroupIdT g)
             read_simple(a);
             continue;
         }
-        ko4drValuesIdT values = ko4drComplexAttrGetValues(a, &err);
-        ko4drValueTypeT type;
-        ko4drInt32T i;
-        ko4drFloat64T d;
-        ko4drStringT s;
-        ko4drBooleanT b;
-        ko4drExprT *e;
-        do
-            ko4drIterNextComplexValue(values, &type, &i, &d, &s, &b, &e, &err);
-        while (type != KO4DR_UNDEFINED_VALUETYPE);
-        ko4drIterQuit(values, &err);
+        read_values(ko4drComplexAttrGetValues(a, &err));
     }
     ko4drIterQuit(attrs, &err);
 }
@@ -567,17 +573,7 @@ void every_call(const std::string &file, const std::string &accept_file)
     ko4drComplexAttrAddExprValue(mixed, e2, &err);
     ko4drGroupFindAttrByName(lib, "mixed", &err);
     ko4drGroupFindAttrByName(lib, "missing", &err);
-    ko4drValuesIdT values = ko4drComplexAttrGetValues(mixed, &err);
-    ko4drValueTypeT type;
-    ko4drInt32T i;
-    ko4drFloat64T d;
-    ko4drStringT s;
-    ko4drBooleanT b;
-    ko4drExprT *e;
-    do
-        ko4drIterNextComplexValue(values, &type, &i, &d, &s, &b, &e, &err);
-    while (type != KO4DR_UNDEFINED_VALUETYPE);
-    ko4drIterQuit(values, &err);
+    read_values(ko4drComplexAttrGetValues(mixed, &err));
 
     ko4drDefineIdT def = ko4drGroupCreateDefine(lib, "drive", "cell", KO4DR_INT32, &err);
     ko4drGroupFindDefineByName(lib, "drive", &err);
