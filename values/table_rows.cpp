@@ -10,7 +10,7 @@
 namespace {
 
 /* The row of one record, numbers not yet placed (numbers_at -1). */
-dravik_table_row row_of(const dravik_value_data *d, ko4drGroupIdT table)
+dravik_table_row row_of(const dravik_value_data *d)
 {
     dravik_table_row row;
     std::memset(&row, 0, sizeof row);
@@ -27,7 +27,7 @@ dravik_table_row row_of(const dravik_value_data *d, ko4drGroupIdT table)
                                                            : (d->entries ? status.kept : 0);
     row.number_count = breakpoints + row.entry_count;
     row.numbers_at = -1;
-    row.template_group = dravik_table_template(table);
+    row.template_group = dravik::value_data_template(d);
     return row;
 }
 
@@ -67,7 +67,7 @@ extern "C" int64_t dravik_table_rows(const ko4drGroupIdT *tables, int64_t count,
             rows[filled].number_count = -1;
             break;
         }
-        dravik_table_row row = row_of(d, tables[filled]);
+        dravik_table_row row = row_of(d);
         bool fits = row.number_count <= capacity - at;
         if (fits) {
             copy_numbers(d, row, numbers + at);

@@ -420,6 +420,11 @@ dravik_table_status &value_data_status(dravik_value_data *data)
     return reinterpret_cast<ValueDataRecord *>(data)->status;
 }
 
+ko4drGroupIdT value_data_template(const dravik_value_data *data)
+{
+    return reinterpret_cast<const ValueDataRecord *>(data)->tmpl;
+}
+
 const dravik_table_status &value_data_status(const dravik_value_data *data)
 {
     return reinterpret_cast<const ValueDataRecord *>(data)->status;
@@ -682,6 +687,7 @@ dravik_value_data *value_data_of(ko4drGroupIdT group, const ko4drGroupIdT *libra
         const Template found = find_template_attrs(library ? *library : containing_library(group),
                                                    type_number(group), name);
         const ko4drGroupIdT tmpl = found.group;
+        reinterpret_cast<ValueDataRecord *>(data)->tmpl = tmpl;
         if (is_null(tmpl)) {
             const char *type = ko4drGroupGetGroupType(group, &err);
             dravik_print(DRAVIK_STDERR,

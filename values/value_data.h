@@ -71,6 +71,7 @@ struct ValueDataRecord {
     dravik_value_data data;
     dravik_table_status status;
     char *problem_text; /* the counted allocator's copy of status.text, or null */
+    ko4drGroupIdT tmpl; /* the template the axes not stated came from; null when none */
     /* What data's dim_sizes and index_values point to (a table has at
      * most kMaxAxes axes), so that they cost no allocation of their own. */
     int32_t axis_sizes[kMaxAxes];
@@ -92,6 +93,10 @@ double *value_data_numbers(dravik_value_data *data, int64_t count);
 /* Gives back room that value_data_numbers gave (null is ignored); room
  * inside the record is not handed out again. */
 void value_data_release(dravik_value_data *data, double *numbers);
+
+/* The template group the record's table took its missing axes from (what
+ * dravik_table_template gives for the table); the null handle for none. */
+ko4drGroupIdT value_data_template(const dravik_value_data *data);
 
 /* The status kept with a record of value_data_new. */
 dravik_table_status &value_data_status(dravik_value_data *data);
