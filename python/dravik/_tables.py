@@ -42,7 +42,7 @@ if TYPE_CHECKING:
 _PIN_TYPES = ("pin", "bus", "bundle")
 _VARIABLES = tuple(f"variable_{k}".encode() for k in range(1, 8))
 _BATCH = 4096  # tables extracted per hold of the lock
-_ROOM = 1 << 16  # numbers of the first batch call; then sized by what calls use
+_ROOM = 1 << 16  # numbers a batch call has room for at first; grown for a larger batch
 
 #: The problem kinds of dravik_table_status, by value.
 PROBLEM_KINDS = {
@@ -382,6 +382,7 @@ class _Extractor:
         self._status = _native.TableStatus()
         self._templates: Dict[int, OID] = {}  # template group by address
         self._room = _ROOM
+        self._buffer = _EMPTY  # the numbers of a batch call, used again by the next batch
 
     def _char_array(self, nbytes: int) -> type:
         """The ctypes array type of nbytes bytes (made once per size)."""
@@ -458,8 +459,10 @@ class _Extractor:
 
     def _rows(self, found: Handles) -> Tuple[np.ndarray, np.ndarray]:
         """The rows of the tables found, as a structured array, and the
-        numbers they index (numbers_at made absolute). Raises MemoryError
-        when the library has no memory for a record."""
+        numbers they index (numbers_at made absolute): when one call read
+        the whole batch, a view of the extractor's buffer, which the next
+        batch writes over, so nothing made from it may keep it. Raises
+        MemoryError when the library has no memory for a record."""
         lib = _native.lib()
         found = np.ascontiguousarray(found)
         n = len(found)
@@ -470,8 +473,9 @@ class _Extractor:
         calls: List[Tuple[int, int, int]] = []  # (first row, rows, offset of its numbers)
         start = base = 0
         while start < n:
-            room = self._room
-            numbers = np.empty(room, np.float64)
+            if len(self._buffer) < self._room:
+                self._buffer = np.empty(self._room, np.float64)
+            numbers, room = self._buffer, len(self._buffer)
             filled = lib.dravik_table_rows(
                 found.ctypes.data + start * handle_size, n - start,
                 rows.ctypes.data + start * row_size, numbers.ctypes.data, room,
@@ -483,12 +487,10 @@ class _Extractor:
                 if need < 0:
                     raise MemoryError("no memory for a table's values")
                 self._room = max(2 * room, need)
-            elif used.value < room // 4:  # the next batch is likely alike: less room
-                self._room = max(_ROOM // 16, 2 * used.value)
             if filled:
-                # a piece keeps its whole array alive: copy a small one out
+                # the buffer serves the next call: a batch of several calls keeps copies
                 piece = numbers[: used.value]
-                pieces.append(piece if 2 * used.value > room else piece.copy())
+                pieces.append(piece if filled == n else piece.copy())
                 calls.append((start, filled, base))
                 base += used.value
             start += filled

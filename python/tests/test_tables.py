@@ -190,15 +190,21 @@ def test_a_table_deleted_during_the_walk_is_left_out(generated, open_libraries, 
     assert len(rest) == len(every) - 1 - every.count(name)
 
 
-@pytest.mark.parametrize("room", [1, 7, 64])
-def test_batches_split_over_small_rooms_give_the_same_tables(room, monkeypatch, generated):
+@pytest.mark.parametrize("room, batch", [(1, 4096), (7, 4096), (64, 4096), (1 << 16, 16)])
+def test_batches_split_over_small_rooms_give_the_same_tables(room, batch, monkeypatch, generated):
     """Tables read through many short batch calls (each table's numbers
-    placed after the numbers of the calls before) equal those of one call."""
+    placed after the numbers of the calls before), or through many batches
+    that use the same buffer in turn, equal those of one call."""
     from dravik import _tables
 
-    whole = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
-             for t in dravik.read(generated).tables()]
+    def numbers(tables):  # read once every table is made, so that later batches came first
+        return [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
+                for t in tables]
+
+    one = dravik.read(generated)
+    whole = numbers(list(one.tables()))
     monkeypatch.setattr(_tables, "_ROOM", room)
-    split = [(t.path, t.values.tolist(), [a.values.tolist() for a in t.axes], t.valid)
-             for t in dravik.read(generated).tables()]
+    monkeypatch.setattr(_tables, "_BATCH", batch)
+    other = dravik.read(generated)
+    split = numbers(list(other.tables()))
     assert split == whole and len(whole) > 0
