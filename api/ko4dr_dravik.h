@@ -813,7 +813,7 @@ KO4DR_API ko4drStringT dravik_read_file_name(void);
 /* ---- Reports as records -------------------------------------------------
  * Every report of the reader and of ko4drCheckDravikLibrary comes from a
  * rule of the format (dravik_rule_at lists them) and is built once, as one
- * record. Without a report sink the record's specified texts reach the
+ * record. Without a report sink the record's message texts reach the
  * message handler (its first line and each continuation line in calls of
  * their own) and, for the reader's lines and the allowed values of a
  * value-list report, standard output or error (or the print sink), exactly
@@ -831,8 +831,8 @@ typedef struct dravik_report {
     int32_t line;               /* its line, 0 when unknown */
     const char *path;           /* the group it is about, below the library:
                                    "cell(INV)/pin(A)", "" for the library or none */
-    const char *text;           /* the specified text without its leading place */
-    const char *message;        /* the specified first text, exactly as the handler gets it */
+    const char *text;           /* the message text without its leading place */
+    const char *message;        /* the first message text, exactly as the handler gets it */
     const char *const *more;    /* continuation texts, as the handler gets them */
     int32_t more_count;
     const char *const *values;  /* the allowed values a value-list report lists */

@@ -1,6 +1,6 @@
 /* The rules that reports come from: one row per distinct check of the
  * reader and the checker, with its stable name, its severity, whether the
- * check counts it as a problem, where its specified text goes when no
+ * check counts it as a problem, where its message text goes when no
  * report sink is installed, and what it checks. The list exists once
  * (report_rules.cpp); code refers to a rule by its enumerator. Internal to
  * the library; the table is exported as dravik_rule_count/dravik_rule_at. */
@@ -136,7 +136,7 @@ enum class Rule : uint16_t {
     Count /* the number of rules */
 };
 
-/* Where a rule's specified text goes when no report sink is installed. */
+/* Where a rule's message text goes when no report sink is installed. */
 enum class Channel : uint8_t {
     Handler, /* the message handler, first line and each continuation line */
     Stdout,  /* printed on standard output (the reader's lines) */

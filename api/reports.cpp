@@ -1,5 +1,5 @@
 /* The report channel: building a report's record, delivering it to the
- * report sink or as its specified texts, the rule table's export, and the
+ * report sink or as its message texts, the rule table's export, and the
  * paths that name the groups reports are about. */
 #include "reports.h"
 

@@ -1,7 +1,7 @@
 /* The report channel: every report of the reader and the checker is one
  * record, built once by one routine from its rule, the object it is about
- * and its specified text; from the record come both the caller's report
- * sink (when one is installed) and, otherwise, the specified texts of the
+ * and its message text; from the record come both the caller's report
+ * sink (when one is installed) and, otherwise, the message texts of the
  * message handler and of what the library prints. Internal to the
  * library. */
 #ifndef DRAVIK_API_REPORTS_H
@@ -38,7 +38,7 @@ public:
     Report(Report &&) = default;
 
     /* Adds a continuation line: a text the message handler gets in a call
-     * of its own after the first line, as specified. */
+     * of its own after the first line. */
     void more(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     /* The allowed values a value-list report lists; without a sink they
      * are printed on standard output after the first line, each followed
@@ -49,10 +49,10 @@ public:
     void related(const char *file, int32_t line);
     /* The place, when it is not the object's (a reader report). */
     void place(const char *file, int32_t line);
-    /* A text that helps beyond the specified one. */
+    /* A text that helps beyond the message. */
     void hint(std::string text);
     /* The record's text, when it is not the first line less its place (the
-     * reader's lines, whose specified form carries prefixes of its own). */
+     * reader's lines, whose message form carries prefixes of its own). */
     void text(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
     /* Delivers the report, once: to the report sink when one is
      * installed, else its texts to handler (the first line and each
@@ -78,7 +78,7 @@ private:
     Rule rule_;
     ko4drErrorT code_;
     ko4drObjectIdT object_;
-    std::string message_; /* the first line as specified */
+    std::string message_; /* the first line of the message, as the handler gets it */
     std::string text_;    /* the first line without its leading place */
     std::vector<std::string> more_;
     std::vector<std::string> values_;

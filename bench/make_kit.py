@@ -182,8 +182,8 @@ def parse_args(argv):
 def main(argv):
     parser, args = parse_args(argv)
     faults = []  # (fault, corner index)
-    for spec in args.fault:
-        name, _, where = spec.partition(":")
+    for fault in args.fault:
+        name, _, where = fault.partition(":")
         if name not in FAULTS:
             parser.error("unknown fault '%s'" % name)
         if where:

@@ -2,8 +2,8 @@
  * with their kind of value and arguments, values added to enumerations,
  * and two loose readings of values, loaded from text in the accept format
  * (see the README) by the caller before a check. Nothing is accepted
- * beyond the tables until something is loaded, so the check is the
- * specified one by default. Internal to the library. */
+ * beyond the tables until something is loaded, so by default the check
+ * reports exactly what it always has. Internal to the library. */
 #ifndef DRAVIK_CHECK_ACCEPT_H
 #define DRAVIK_CHECK_ACCEPT_H
 

@@ -78,7 +78,7 @@ Setting library_technology(ko4drGroupIdT library)
             check_report(Rule::TechnologySpecified, KO4DR_NO_ERROR, t.attr,
                          "The technology %s was specified.", t.text.c_str());
         } else {
-            /* "was  detected" with two blanks is the specified text. */
+            /* "was  detected" with two blanks: the message as it has always read. */
             check_report(Rule::TechnologyNoString, KO4DR_SYNTAX_ERROR, t.attr,
                          "The technology attribute at %s:%d should only have one string value; "
                          "No string value was  detected!",
@@ -175,13 +175,13 @@ void check_name_count(ko4drGroupIdT group, const char *type, dravsynt_name_const
         break;
     case SYNTAX_GNAME_TWO:
         if (n != 2)
-            /* "nams" is the specified text */
+            /* "nams": the message as it has always read */
             format = "%s:%d, The %s group in this context should have 2 nams, but %d name(s) "
                      "is(are) there.";
         break;
     case SYNTAX_GNAME_THREE:
         if (n != 3)
-            /* "nams" is the specified text */
+            /* "nams": the message as it has always read */
             format = "%s:%d, The %s group in this context should have 3 nams, but %d name(s) "
                      "is(are) there.";
         break;
@@ -256,7 +256,7 @@ void check_defined_attribute(ko4drAttrIdT attr, const char *name, const char *gr
         check_send(r);
     }
     if (is_complex(attr)) {
-        /* "needs to used" is the specified text */
+        /* "needs to used": the message as it has always read */
         Report r(Rule::DefineNotSimple, KO4DR_SYNTAX_ERROR, attr,
                  "%s:%d, The %s attribute was defined and needs to used as a simple "
                  "attribute.",
@@ -316,7 +316,7 @@ void check_defined_group(ko4drGroupIdT sub, const char *sub_type, const char *gr
     if (group_define) {
         const char *first = group_first_name(sub);
         if (!first || !*first) {
-            /* the blank before the full stop is the specified text */
+            /* the blank before the full stop: the message as it has always read */
             check_report(Rule::UserGroupNoName, KO4DR_SEMANTIC_ERROR, sub,
                          "%s:%d, The %s group (a user defined group) should have a name "
                          "associated with it .",
@@ -432,7 +432,7 @@ ko4drErrorT check_library_syntax(ko4drGroupIdT library)
     check_start();
     const char *type = group_handle_live(library) ? ko4drGroupGetGroupType(library, &err) : nullptr;
     if (!type || std::strcmp(type, "library") != 0) {
-        /* the blank before the line feed is the specified text */
+        /* the blank before the line feed: the message as it has always read */
         check_report(Rule::TopNotLibrary, KO4DR_SYNTAX_ERROR, library,
                      "The top level group is not of type 'library'! This error is so foul, so "
                      "heinous, so serious, \nso major, so fatal, that syntax/semantic checking is "

@@ -215,7 +215,7 @@ void check_single_row_table(const Reference &r, const TemplateKinds &kinds, ko4d
     if (count_complex_values(values) != 1) {
         Report rep = lead(r, Rule::TableOneRowExpected, KO4DR_SEMANTIC_ERROR,
                           "%s:%d, %s references template %s, and only index_1 is defined, but");
-        rep.more("                  the group has more than one value item...."); /* specified */
+        rep.more("                  the group has more than one value item...."); /* as it has always read */
         rep.related(values);
         check_send(rep);
         return;

@@ -126,7 +126,7 @@ void read_vector_axis(dravik_value_data *data, int32_t k, ko4drAttrIdT attr)
         });
         break;
     default:
-        /* "string,a" without a blank is the specified text */
+        /* "string,a" without a blank: the message as it has always read */
         check_report(Rule::VectorIndexValue, KO4DR_SYNTAX_ERROR, attr,
                      "%s:%d, The 'index_%d' attribute should be a string,a double or an integer.",
                      at.file(), at.line(), number);

@@ -41,7 +41,8 @@ const char kHelp[] =
     "                      {\"kind\":\"file\",...} per file, and last\n"
     "                      {\"kind\":\"summary\",...}; always complete\n"
     "  -q, --quiet         leave out the notes\n"
-    "  --spec-tables       check against the specified syntax tables alone; by\n"
+    "  --syntax-tables-only\n"
+    "                      check against the syntax tables alone; by\n"
     "                      default the check also accepts what clean libraries of\n"
     "                      current kits write beyond them (the entries of\n"
     "                      check/kits.accept, built into the library)\n"
@@ -361,7 +362,7 @@ int run(const Invocation &inv)
                            "for instance -j 4");
     if (!waiver_options(inv, o))
         return kExitFailed;
-    if (!inv.args.has("spec-tables"))
+    if (!inv.args.has("syntax-tables-only"))
         dravik_check_accept_kits();
     for (const std::string &accept : inv.args.all("accept")) {
         const char *problem = nullptr;
@@ -426,7 +427,7 @@ const Command check_command = {
     {{"format", 0, "FORMAT"},
      {"quiet", 'q', nullptr},
      {"jobs", 'j', "N"},
-     {"spec-tables", 0, nullptr},
+     {"syntax-tables-only", 0, nullptr},
      {"accept", 0, "FILE"},
      {"waive", 0, "RULE[:GLOB]"},
      {"waivers", 0, "FILE"},

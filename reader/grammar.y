@@ -306,7 +306,7 @@ std::string found_text(yysymbol_kind_t kind)
 
 } // namespace
 
-/* A syntax error: reported with the specified text, its record saying what
+/* A syntax error: reported with its message text, its record saying what
  * was found, what the grammar expected there and, at the end of the file,
  * which groups are left open. */
 static int yyreport_syntax_error(const yypcontext_t *ctx)

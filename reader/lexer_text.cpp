@@ -233,7 +233,7 @@ static void end_comment()
     if (lexer.comment_overflow) {
         sc.target->clear();
         lexer.comment_overflow = false;
-        /* "exceed" and "discards" are the specified text */
+        /* "exceed" and "discards": the message as it has always read */
         Report r = reader_report(
             dravik::Rule::LexerCommentTooLong, KO4DR_NO_ERROR, 0,
             "\nWarning: line %d: Comment exceed max size allowed(1M), it will be discards!\n",

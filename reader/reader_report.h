@@ -1,7 +1,7 @@
 /* The reader's reports: each a record of its rule (api/reports.h) placed
  * at the file being scanned and the lexer's line (or a line given), about
  * the innermost open group, delivered to the report sink or as its
- * specified text; and the stray bytes the lexer skips, which a sink gets
+ * message text; and the stray bytes the lexer skips, which a sink gets
  * as one report per run. Internal to the library. */
 #ifndef DRAVIK_READER_REPORT_H
 #define DRAVIK_READER_REPORT_H

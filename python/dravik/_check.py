@@ -5,7 +5,7 @@ A check gives a CheckResult that holds what `dravik check --format json`
 prints for the file: every report of the read and of the check in line
 order, the counts as shown, the technology, delay model and syntax tables
 the check took, and the verdict.  The options are the command's: the
-specified syntax tables alone or with the entries shipped for current
+built-in syntax tables alone or with the entries shipped for current
 kits, accept files with more entries, and waivers.  The accept entries are
 process-wide in the library, so a check loads them for itself and clears
 them when it is done.
@@ -87,16 +87,16 @@ def _plural(n: int, word: str) -> str:
 
 @dataclass(frozen=True)
 class Options:
-    """The options of a check, checked: the specified tables alone or not,
+    """The options of a check, checked: the built-in syntax tables alone or not,
     the accept files (as given), the waivers (parsed)."""
 
-    spec_tables: bool = False
+    syntax_tables_only: bool = False
     accept: Tuple[str, ...] = ()
     waivers: Tuple[Waiver, ...] = ()
 
 
 def options(
-    spec_tables: bool = False,
+    syntax_tables_only: bool = False,
     accept: Union[None, PathLike, Iterable[PathLike]] = None,
     waive: Union[None, WaiveOption, Iterable[WaiveOption]] = None,
     waivers: Union[None, PathLike, Iterable[PathLike]] = None,
@@ -104,24 +104,25 @@ def options(
     """The Options of the keyword arguments of a check (see Library.check).
     Raises TypeError for arguments of the wrong type, ValueError for a
     malformed waiver, OSError when a waiver file cannot be read."""
-    if not isinstance(spec_tables, bool):
-        raise TypeError(f"spec_tables must be a bool, not {type(spec_tables).__name__}")
+    if not isinstance(syntax_tables_only, bool):
+        raise TypeError("syntax_tables_only must be a bool, not "
+                        f"{type(syntax_tables_only).__name__}")
     paths = tuple(os.fsdecode(p) for p in _items(accept, (str, os.PathLike), "accept"))
     for p in paths:
         if not p or "\0" in p:
             raise ValueError(f"accept: {p!r} is no file name")
-    return Options(spec_tables, paths, tuple(waivers_of(waive, waivers)))
+    return Options(syntax_tables_only, paths, tuple(waivers_of(waive, waivers)))
 
 
 def _load_accept(opts: Options) -> None:
     """Replaces the library's accept entries with those of opts (the
-    shipped entries unless spec_tables, then the accept files). The caller
+    shipped entries unless syntax_tables_only, then the accept files). The caller
     holds the lock and clears them when done. Raises Error, with the
     library's "FILE:LINE: what is wrong" or the system's reason, when an
     accept file cannot be read or holds a malformed line."""
     lib = _native.lib()
     lib.dravik_check_accept_clear()
-    if not opts.spec_tables:
+    if not opts.syntax_tables_only:
         lib.dravik_check_accept_kits()
     for path in opts.accept:
         problem = ctypes.c_char_p()
@@ -214,7 +215,7 @@ def run_check(tops: List[OID], file: str, read_reports: List[Report], opts: Opti
 
 def check(
     path: PathLike,
-    spec_tables: bool = False,
+    syntax_tables_only: bool = False,
     accept: Union[None, PathLike, Iterable[PathLike]] = None,
     waive: Union[None, WaiveOption, Iterable[WaiveOption]] = None,
     waivers: Union[None, PathLike, Iterable[PathLike]] = None,
@@ -230,7 +231,7 @@ def check(
     """
     from ._library import read_for_check
 
-    opts = options(spec_tables, accept, waive, waivers)
+    opts = options(syntax_tables_only, accept, waive, waivers)
     return read_for_check(path, opts)
 
 
@@ -289,7 +290,7 @@ def check_many(
 ) -> Iterator[CheckResult]:
     """Checks each file of paths in worker processes and yields their
     CheckResults in the order given, each as soon as it and those before
-    it are done; check_options are those of check() (spec_tables, accept,
+    it are done; check_options are those of check() (syntax_tables_only, accept,
     waive, waivers).
 
     The library keeps one store per process, so files are checked in
@@ -313,7 +314,8 @@ def check_many(
                         f"not {type(executor).__name__}")
     opts = options(**check_options)  # type: ignore[arg-type]
     validate(opts)
-    job = functools.partial(check, spec_tables=opts.spec_tables, accept=list(opts.accept),
+    job = functools.partial(check, syntax_tables_only=opts.syntax_tables_only,
+                            accept=list(opts.accept),
                             waive=list(opts.waivers))
     return _results(files, executor, job)
 

@@ -352,7 +352,7 @@ class Library(Group):
 
     def check(
         self,
-        spec_tables: bool = False,
+        syntax_tables_only: bool = False,
         accept: Union[None, PathLike, Iterable[PathLike]] = None,
         waive: Union[None, str, _check.Waiver, Iterable[Union[str, _check.Waiver]]] = None,
         waivers: Union[None, PathLike, Iterable[PathLike]] = None,
@@ -364,9 +364,9 @@ class Library(Group):
         changed, except that each define_cell_area declares its area
         attribute for cells.
 
-        By default the check accepts, beyond the specified syntax tables,
+        By default the check accepts, beyond the built-in syntax tables,
         what clean libraries of current kits write (the entries shipped
-        with the library); ``spec_tables=True`` leaves those out.
+        with the library); ``syntax_tables_only=True`` leaves those out.
         ``accept`` names accept files with more entries (one path or
         several).  ``waive`` is a waiver "RULE" or "RULE:GLOB" (or several),
         ``waivers`` the path of a waiver file (or several) with one "RULE
@@ -379,7 +379,7 @@ class Library(Group):
         holds a malformed line (the check does not run), ClosedError once
         the library is closed.
         """
-        opts = _check.options(spec_tables, accept, waive, waivers)
+        opts = _check.options(syntax_tables_only, accept, waive, waivers)
         with LOCK:
             self._check_open()
             return _check.run_check(self._tops, self._source, self._read_reports, opts)

@@ -42,8 +42,8 @@ class Report(NamedTuple):
     ``library_severity`` is the library's own and ``counted`` its flag (a
     counted report fails the check, or the read).  ``text`` is the first
     line without its place, ``more`` the continuation lines, ``values`` the
-    allowed values of a value-list report, ``message`` the specified first
-    text as the library's handler would get it.  ``file`` and ``line`` place
+    allowed values of a value-list report, ``message`` the first
+    message text as the library's handler would get it.  ``file`` and ``line`` place
     it (``None`` and 0 when unknown), ``path`` names the group it is about
     below the library ("cell(INV)/pin(A)", "" for the library itself or
     none), ``related`` a second place (a Place, or None), ``hint`` what else

@@ -53,15 +53,15 @@ def option_files(tmp_path_factory):
 # (options of `dravik check`, the same as keyword arguments)
 OPTIONS = [
     ([], {}),
-    (["--spec-tables"], {"spec_tables": True}),
+    (["--syntax-tables-only"], {"syntax_tables_only": True}),
     (["--accept", "{dir}/extra.accept"], {"accept": "{dir}/extra.accept"}),
-    (["--spec-tables", "--accept", "{dir}/extra.accept"],
-     {"spec_tables": True, "accept": ["{dir}/extra.accept"]}),
+    (["--syntax-tables-only", "--accept", "{dir}/extra.accept"],
+     {"syntax_tables_only": True, "accept": ["{dir}/extra.accept"]}),
     (["--waive", "attr-enum-value", "--waive", "attr-not-allowed:cell(NAND*)"],
      {"waive": ["attr-enum-value", "attr-not-allowed:cell(NAND*)"]}),
     (["--waivers", "{dir}/judged.waivers"], {"waivers": "{dir}/judged.waivers"}),
-    (["--spec-tables", "--waive", "attr-not-allowed:cell(*)/pin(A*)"],
-     {"spec_tables": True, "waive": "attr-not-allowed:cell(*)/pin(A*)"}),
+    (["--syntax-tables-only", "--waive", "attr-not-allowed:cell(*)/pin(A*)"],
+     {"syntax_tables_only": True, "waive": "attr-not-allowed:cell(*)/pin(A*)"}),
 ]
 
 
@@ -206,7 +206,7 @@ def test_bad_accept_files_and_options(tmp_path, open_libraries):
         lib.check(accept=tmp_path / "bad.accept")
     with pytest.raises(dravik.Error):
         lib.check(accept=tmp_path / "nothere.accept")
-    for kwargs, error in [({"spec_tables": "yes"}, TypeError), ({"accept": 3}, TypeError),
+    for kwargs, error in [({"syntax_tables_only": "yes"}, TypeError), ({"accept": 3}, TypeError),
                           ({"waive": [None]}, TypeError), ({"waivers": tmp_path / "no"}, OSError),
                           ({"waive": "nothing-like-it"}, ValueError)]:
         with pytest.raises(error):

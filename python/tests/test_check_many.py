@@ -26,7 +26,7 @@ def kit(tmp_path_factory):
             folder / "syntax.lib", EXAMPLES / "small.lib", folder / "cells.lib.gz"]
 
 
-OPTIONS = {"waive": "attr-enum-value", "spec_tables": True}
+OPTIONS = {"waive": "attr-enum-value", "syntax_tables_only": True}
 
 
 def test_results_come_in_the_order_given(kit):

@@ -145,7 +145,7 @@ def test_the_reader_prints_nothing_but_keeps_its_reports(tmp_path, capfd, open_l
     assert (missing.rule, missing.severity, missing.library_severity, missing.counted) == (
         "include-not-found", "warning", "error", False)
     assert "nothere.lib" in missing.text and missing.source == "report"
-    assert "nothere.lib" in missing.message  # the specified text, as a handler gets it
+    assert "nothere.lib" in missing.message  # the text a message handler gets
     assert str(missing) == f"{path}:2: warning: {missing.text} [include-not-found]"
 
 

@@ -1,7 +1,7 @@
 // What the check accepts beyond its tables: entries in the accept format
 // (attributes per group type, enumeration values, optional arguments, the
 // two loose readings), their parse errors, and that without entries the
-// check is the specified one.
+// check reports what it always has.
 #include "check_support.h"
 
 #include "accept.h"

@@ -302,7 +302,7 @@ TEST(CliCheck, ReportsAgreeWithTheLibrarysMessageHandler)
 namespace {
 
 /* A library in the style of current kits checks clean by default, and
- * against the specified tables alone it does not; entries of the user's
+ * against the built-in syntax tables alone it does not; entries of the user's
  * own add to what is accepted, and a malformed entry file is refused. */
 TEST(CliCheck, WhatIsAcceptedBeyondTheTables)
 {
@@ -310,12 +310,12 @@ TEST(CliCheck, WhatIsAcceptedBeyondTheTables)
     const std::string kit = fixture("kit_cells.lib");
     Result by_default = dravik({"check", "-q", kit});
     EXPECT_EQ(by_default.status, 0) << by_default.out << by_default.err;
-    Result spec = dravik({"check", "-q", "--spec-tables", kit});
-    EXPECT_EQ(spec.status, 1);
-    EXPECT_NE(spec.out.find(kit + ":92: error: The is_filler_cell attribute is not allowed in the "
-                                  "cell group in this context."),
+    Result tables_only = dravik({"check", "-q", "--syntax-tables-only", kit});
+    EXPECT_EQ(tables_only.status, 1);
+    EXPECT_NE(tables_only.out.find(kit + ":92: error: The is_filler_cell attribute is not allowed "
+                                         "in the cell group in this context."),
               std::string::npos)
-        << spec.out;
+        << tables_only.out;
 
     const std::string lib =
         dir.write("own.lib", "library (own) {\n  cell (c) {\n    corner_kind : slow;\n  }\n}\n");
@@ -324,7 +324,7 @@ TEST(CliCheck, WhatIsAcceptedBeyondTheTables)
         dir.write("own.accept", "# our corners\ncell corner_kind : enum(slow, fast)\n");
     Result own = dravik({"check", "-q", "--accept", accept, lib});
     EXPECT_EQ(own.status, 0) << own.out;
-    EXPECT_EQ(dravik({"check", "-q", "--spec-tables", "--accept", accept, lib}).status, 0);
+    EXPECT_EQ(dravik({"check", "-q", "--syntax-tables-only", "--accept", accept, lib}).status, 0);
 
     const std::string bad = dir.write("bad.accept", "cell corner_kind enum(slow)\n");
     Result refused = dravik({"check", "--accept", bad, lib});

@@ -72,7 +72,7 @@ def make_report(
     cells: Union[None, str, Sequence[str]] = None,
     against: Optional[PathLike] = None,
     limits: Optional[Limits] = None,
-    spec_tables: bool = False,
+    syntax_tables_only: bool = False,
     accept: Union[None, PathLike, Iterable[PathLike]] = None,
     waive: Union[None, str, Iterable[str]] = None,
     waivers: Union[None, PathLike, Iterable[PathLike]] = None,
@@ -85,7 +85,7 @@ def make_report(
     then the first cells, up to ``limits.cells``.  ``against`` names
     another library whose matching tables are compared with those of the
     cells shown: the ones that differ are drawn over each other.  The check
-    takes the options of `dravik check`: ``spec_tables`` (the specified
+    takes the options of `dravik check`: ``syntax_tables_only`` (the built-in
     syntax tables alone), ``accept`` files, ``waive`` options ("RULE" or
     "RULE:GLOB") and ``waivers`` files.  ``limits`` bounds the page
     (Limits() by default).
@@ -104,7 +104,7 @@ def make_report(
     if any(not p for p in patterns):
         raise ValueError("an empty cell pattern (use '*' for every cell)")
     limits = limits or Limits()
-    options = CheckOptions(spec_tables, _list(accept, "accept"), _list(waive, "waive"),
+    options = CheckOptions(syntax_tables_only, _list(accept, "accept"), _list(waive, "waive"),
                            _list(waivers, "waivers"))
     gathered = [_gather.gather_file(f, patterns, limits, options) for f in files]
     comparisons = {}
@@ -127,8 +127,8 @@ def make_report(
 def _said_options(options: CheckOptions, patterns: Sequence[str], against: Optional[PathLike]) -> List[str]:
     """The options of the report as the page tells them."""
     said = []
-    if options.spec_tables:
-        said.append("--spec-tables")
+    if options.syntax_tables_only:
+        said.append("--syntax-tables-only")
     said += [f"--accept {a}" for a in options.accept]
     said += [f"--waive {w}" for w in options.waive]
     said += [f"--waivers {w}" for w in options.waivers]

@@ -32,8 +32,8 @@ def parser() -> argparse.ArgumentParser:
                         f"the cells with errors or warnings, then the first, {d.cells} in all")
     p.add_argument("--against", metavar="OTHER",
                    help="compare the tables of the cells shown with those of OTHER")
-    p.add_argument("--spec-tables", action="store_true",
-                   help="check against the specified syntax tables alone")
+    p.add_argument("--syntax-tables-only", action="store_true",
+                   help="check against the built-in syntax tables alone")
     p.add_argument("--accept", action="append", default=[], metavar="FILE",
                    help="more accepted entries for the check (may repeat)")
     p.add_argument("--waive", action="append", default=[], metavar="RULE[:GLOB]",
@@ -69,7 +69,8 @@ def main(argv: Optional[List[str]] = None) -> int:
                     summary_rows=args.max_summary_rows)
     try:
         result = make_report(args.files, args.output, cells=args.cell, against=args.against,
-                             limits=limits, spec_tables=args.spec_tables, accept=args.accept,
+                             limits=limits, syntax_tables_only=args.syntax_tables_only,
+                             accept=args.accept,
                              waive=args.waive, waivers=args.waivers)
     except (ValueError, TypeError) as e:
         print(f"report: {e}", file=sys.stderr)

@@ -305,19 +305,19 @@ def _cell_tables(lib: dravik.Library, names: List[str], patterns: Sequence[str]
 
 
 class CheckOptions:
-    """The options of the check, as `dravik check` takes them: the specified
+    """The options of the check, as `dravik check` takes them: the built-in
     syntax tables alone, accept files, --waive options and waiver files."""
 
-    def __init__(self, spec_tables: bool = False, accept: Sequence[str] = (),
+    def __init__(self, syntax_tables_only: bool = False, accept: Sequence[str] = (),
                  waive: Sequence[str] = (), waivers: Sequence[str] = ()) -> None:
-        self.spec_tables = spec_tables
+        self.syntax_tables_only = syntax_tables_only
         self.accept = list(accept)
         self.waive = list(waive)
         self.waivers = list(waivers)
 
     def kwargs(self) -> Dict[str, object]:
         """The keyword arguments of Library.check and dravik.check."""
-        return {"spec_tables": self.spec_tables, "accept": self.accept or None,
+        return {"syntax_tables_only": self.syntax_tables_only, "accept": self.accept or None,
                 "waive": self.waive or None, "waivers": self.waivers or None}
 
 
