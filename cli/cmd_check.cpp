@@ -103,20 +103,10 @@ std::string summary(const std::string &path, const Options &o, const FileOutcome
         out.append("{\"kind\":\"file\",\"file\":");
         json_string(out, path);
         out.append(",\"status\":\"").append(f.word).append("\"");
-        out.append(",\"errors\":").append(std::to_string(c.errors));
-        out.append(",\"warnings\":").append(std::to_string(c.warnings));
-        out.append(",\"notes\":").append(std::to_string(c.notes));
-        out.append(",\"waived\":").append(std::to_string(c.waived));
-        auto fact = [&out](const char *key, const std::string &v) {
-            out.append(",\"").append(key).append("\":");
-            if (v.empty())
-                out.append("null");
-            else
-                json_string(out, v);
-        };
-        fact("syntax_tables", f.tables);
-        fact("technology", f.technology);
-        fact("delay_model", f.delay_model);
+        json_counts(out, c);
+        json_text_field(out, "syntax_tables", f.tables);
+        json_text_field(out, "technology", f.technology);
+        json_text_field(out, "delay_model", f.delay_model);
         out.append(",\"exit\":").append(std::to_string(f.status)).append("}\n");
         return out;
     }
@@ -268,22 +258,12 @@ void print_total(const Options &o, const std::vector<FileOutcome> &outcomes, int
         out = "{\"kind\":\"summary\",\"command\":\"check\",\"status\":\"" + std::string(word) +
               "\",\"files\":" + std::to_string(outcomes.size()) +
               ",\"passed\":" + std::to_string(passed) + ",\"failed\":" + std::to_string(failed) +
-              ",\"unreadable\":" + std::to_string(unreadable) +
-              ",\"errors\":" + std::to_string(all.errors) +
-              ",\"warnings\":" + std::to_string(all.warnings) +
-              ",\"notes\":" + std::to_string(all.notes) +
-              ",\"waived\":" + std::to_string(all.waived);
+              ",\"unreadable\":" + std::to_string(unreadable);
+        json_counts(out, all);
         if (outcomes.size() == 1) { /* the one file's facts, for a reader of the last record */
-            auto fact = [&out](const char *key, const std::string &v) {
-                out.append(",\"").append(key).append("\":");
-                if (v.empty())
-                    out.append("null");
-                else
-                    json_string(out, v);
-            };
-            fact("syntax_tables", outcomes[0].tables);
-            fact("technology", outcomes[0].technology);
-            fact("delay_model", outcomes[0].delay_model);
+            json_text_field(out, "syntax_tables", outcomes[0].tables);
+            json_text_field(out, "technology", outcomes[0].technology);
+            json_text_field(out, "delay_model", outcomes[0].delay_model);
         }
         out += ",\"exit\":" + std::to_string(worst) + "}\n";
     } else if (outcomes.size() > 1) {

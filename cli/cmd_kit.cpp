@@ -296,22 +296,15 @@ std::string corner_lines(const Options &o, const std::vector<kit::Corner> &corne
             if (o.order[p] == i)
                 rank = (long)p;
         if (o.print.format == Format::Json) {
-            auto field = [&out](const char *key, const std::string &v) {
-                out.append(",\"").append(key).append("\":");
-                if (v.empty())
-                    out.append("null");
-                else
-                    json_string(out, v);
-            };
             out.append("{\"kind\":\"corner\",\"file\":");
             json_string(out, c.file);
             out.append(",\"status\":\"").append(c.read ? "read" : "unreadable").append("\"");
-            field("reason", c.read ? "" : c.reason);
-            field("library", c.library);
-            field("nom_process", c.process);
-            field("nom_voltage", c.voltage);
-            field("nom_temperature", c.temperature);
-            field("operating_conditions", c.conditions);
+            json_text_field(out, "reason", c.read ? "" : c.reason);
+            json_text_field(out, "library", c.library);
+            json_text_field(out, "nom_process", c.process);
+            json_text_field(out, "nom_voltage", c.voltage);
+            json_text_field(out, "nom_temperature", c.temperature);
+            json_text_field(out, "operating_conditions", c.conditions);
             out.append(",\"cells\":").append(std::to_string(c.cells));
             out.append(",\"tables\":").append(std::to_string(c.tables));
             out.append(",\"rank\":").append(rank < 0 ? "null" : std::to_string(rank)).append("}\n");
@@ -350,10 +343,9 @@ std::string summary(const Options &o, const std::vector<kit::Corner> &corners,
     if (o.print.format == Format::Json) {
         out = "{\"kind\":\"summary\",\"command\":\"kit\",\"status\":\"" + std::string(word) +
               "\",\"corners\":" + std::to_string(corners.size()) +
-              ",\"read\":" + std::to_string(read) + ",\"errors\":" + std::to_string(c.errors) +
-              ",\"warnings\":" + std::to_string(c.warnings) +
-              ",\"notes\":" + std::to_string(c.notes) + ",\"waived\":" + std::to_string(c.waived) +
-              ",\"rules\":{";
+              ",\"read\":" + std::to_string(read);
+        json_counts(out, c);
+        out.append(",\"rules\":{");
         bool first = true;
         for (const auto &[rule, n] : per_rule) {
             json_string(out.append(first ? "" : ","), rule);

@@ -94,6 +94,15 @@ void append_valid_utf8(std::string &out, std::string_view text)
     }
 }
 
+void json_text_field(std::string &out, const char *key, std::string_view text)
+{
+    out.append(",\"").append(key).append("\":");
+    if (text.empty())
+        out.append("null");
+    else
+        json_string(out, text);
+}
+
 void json_string(std::string &out, std::string_view text)
 {
     out.push_back('"');

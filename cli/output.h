@@ -21,6 +21,9 @@ bool parse_format(std::string_view word, Format &format);
  * so the result is valid JSON for any input. */
 void json_string(std::string &out, std::string_view text);
 
+/* Appends ,"key": and text as a JSON string, or null when text is empty. */
+void json_text_field(std::string &out, const char *key, std::string_view text);
+
 /* Appends a JSON number for v; null for NaN and infinities, which JSON
  * cannot hold. */
 void json_number(std::string &out, double v);

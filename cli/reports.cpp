@@ -177,6 +177,14 @@ Counts count_shown(const std::vector<Report> &reports)
     return c;
 }
 
+void json_counts(std::string &out, const Counts &c)
+{
+    out.append(",\"errors\":").append(std::to_string(c.errors));
+    out.append(",\"warnings\":").append(std::to_string(c.warnings));
+    out.append(",\"notes\":").append(std::to_string(c.notes));
+    out.append(",\"waived\":").append(std::to_string(c.waived));
+}
+
 std::vector<Report> unused_waiver_notes(const std::vector<Waiver> &waivers, bool kit_rules)
 {
     std::vector<Report> notes;

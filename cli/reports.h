@@ -88,6 +88,9 @@ void apply_waivers(std::vector<Report> &reports, std::vector<Waiver> &waivers);
 /* The counts of reports as they are shown, the waived apart. */
 Counts count_shown(const std::vector<Report> &reports);
 
+/* Appends the counts as JSON fields: ,"errors":N,"warnings":N,"notes":N,"waived":N. */
+void json_counts(std::string &out, const Counts &c);
+
 /* A "waiver-unused" note for each waiver that matched no report, among
  * those whose rule is the command's (kit_rules: dravik kit's rules, else
  * the library's), so that a waiver file shared by both commands is
