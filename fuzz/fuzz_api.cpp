@@ -661,22 +661,6 @@ struct Program {
         }
     }
 
-    /* A report sink that reads every field of each record it gets, so
-     * that a record whose texts or arrays are not what it says shows up
-     * under the sanitizer. */
-    static void touch_report(const dravik_report *r, void *)
-    {
-        size_t n = std::strlen(r->rule) + std::strlen(r->file) + std::strlen(r->path) +
-                   std::strlen(r->text) + std::strlen(r->message) +
-                   std::strlen(r->related_file) + std::strlen(r->hint);
-        for (int32_t i = 0; i < r->more_count; i++)
-            n += std::strlen(r->more[i]);
-        for (int32_t i = 0; i < r->value_count; i++)
-            n += std::strlen(r->values[i]);
-        volatile size_t sink = n + (size_t)r->line + (size_t)r->related_line;
-        (void)sink;
-    }
-
     /* What the check accepts, the report sink, and the listings in one
      * call. */
     void record_call()
@@ -689,7 +673,9 @@ struct Program {
         }
         case 1: dravik_check_accept_kits(); break;
         case 2: dravik_check_accept_clear(); break;
-        case 3: (void)dravik_set_report_sink((in.u8() & 1) ? touch_report : nullptr, nullptr); break;
+        case 3:
+            (void)dravik_set_report_sink((in.u8() & 1) ? fuzz::touch_report : nullptr, nullptr);
+            break;
         case 4: {
             ko4OID children[4];
             int32_t capacity = in.u8() % 5;

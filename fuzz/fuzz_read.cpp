@@ -120,22 +120,6 @@ std::vector<ko4drGroupIdT> top_groups()
 
 std::string out_name(size_t i) { return "out" + std::to_string(i) + ".lib"; }
 
-/* A report sink that reads every field of each record it gets, so that a
- * record whose texts or arrays are not what it says shows up under the
- * sanitizer. */
-void touch_report(const dravik_report *r, void *)
-{
-    size_t n = std::strlen(r->rule) + std::strlen(r->file) + std::strlen(r->path) +
-               std::strlen(r->text) + std::strlen(r->message) + std::strlen(r->related_file) +
-               std::strlen(r->hint);
-    for (int32_t i = 0; i < r->more_count; i++)
-        n += std::strlen(r->more[i]);
-    for (int32_t i = 0; i < r->value_count; i++)
-        n += std::strlen(r->values[i]);
-    volatile size_t sink = n + (size_t)r->line + (size_t)r->related_line;
-    (void)sink;
-}
-
 /* Reads a written file into a fresh store, checks and extracts it, and,
  * under the oracle, writes it again and compares. */
 void reread(const std::string &written, bool first_read_clean)
@@ -205,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     /* the reports as records, and the shipped entries accepted, for half
      * of the inputs */
     bool records = size > 0 && (data[size - 1] & 2);
-    (void)dravik_set_report_sink(records ? touch_report : nullptr, nullptr);
+    (void)dravik_set_report_sink(records ? fuzz::touch_report : nullptr, nullptr);
     if (records)
         dravik_check_accept_kits();
 

@@ -187,6 +187,22 @@ inline void open_quiet_store()
     ko4drPISetMessageHandler(silent_handler, &err);
 }
 
+/* A report sink that reads every field of each record it gets, so that a
+ * record whose texts or arrays are not what it says shows up under the
+ * sanitizer. */
+inline void touch_report(const dravik_report *r, void *)
+{
+    size_t n = std::strlen(r->rule) + std::strlen(r->file) + std::strlen(r->path) +
+               std::strlen(r->text) + std::strlen(r->message) + std::strlen(r->related_file) +
+               std::strlen(r->hint);
+    for (int32_t i = 0; i < r->more_count; i++)
+        n += std::strlen(r->more[i]);
+    for (int32_t i = 0; i < r->value_count; i++)
+        n += std::strlen(r->values[i]);
+    volatile size_t sink = n + (size_t)r->line + (size_t)r->related_line;
+    (void)sink;
+}
+
 } // namespace fuzz
 
 #endif
