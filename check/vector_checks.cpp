@@ -251,24 +251,21 @@ bool same_name(const std::string &a, const char *b)
 int transition_axis(ko4drGroupIdT tmpl, bool *clean)
 {
     int axis = 0;
+    *clean = true;
     Where at = where(tmpl);
-    const char *first = simple_string_value(find_attr(tmpl, "variable_1"));
-    if (!first)
-        check_report(Rule::ReferenceTimeTemplateVariable, KO4DR_SEMANTIC_ERROR, tmpl,
-                     "%s:%d, The output_current_template has a problem with the variable_1 "
-                     "attribute.",
-                     at.file, at.line);
-    else if (std::strstr(first, "transition") || std::strstr(first, "slew"))
-        axis = 1;
-    const char *second = simple_string_value(find_attr(tmpl, "variable_2"));
-    if (!second)
-        check_report(Rule::ReferenceTimeTemplateVariable, KO4DR_SEMANTIC_ERROR, tmpl,
-                     "%s:%d, The output_current_template has a problem with the variable_2 "
-                     "attribute.",
-                     at.file, at.line);
-    else if (std::strstr(second, "transition") || std::strstr(second, "slew"))
-        axis = 2;
-    *clean = first && second;
+    for (int k = 1; k <= 2; k++) {
+        const char *variable = k == 1 ? "variable_1" : "variable_2";
+        const char *text = simple_string_value(find_attr(tmpl, variable));
+        if (!text) {
+            check_report(Rule::ReferenceTimeTemplateVariable, KO4DR_SEMANTIC_ERROR, tmpl,
+                         "%s:%d, The output_current_template has a problem with the %s "
+                         "attribute.",
+                         at.file, at.line, variable);
+            *clean = false;
+        } else if (std::strstr(text, "transition") || std::strstr(text, "slew")) {
+            axis = k;
+        }
+    }
     return axis;
 }
 
